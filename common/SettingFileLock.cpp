@@ -1,0 +1,54 @@
+#include "common/SettingFileLock.h"
+
+#include "common/PrivateFolder.h"
+#include "common/SettingFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A lock whose holder crashed is taken over after this time; QLockFile also
+// recognises a dead holder on this host at once.
+constexpr int kStaleLockMs = 30000;
+
+}  // namespace
+
+TSettingFileLock::TSettingFileLock(const QString& settingFileName, int timeoutMs)
+    : m_lock(settingFileName + QStringLiteral(".lock"))
+{
+    Kivo::EnsurePrivateFolder(QFileInfo(settingFileName).absolutePath());
+    m_lock.setStaleLockTime(kStaleLockMs);
+    m_locked = m_lock.tryLock(timeoutMs);
+}
+
+TSettingFileLock::~TSettingFileLock()
+{
+    if (m_locked)
+        m_lock.unlock();
+}
+
+QString TSettingFileLock::ErrorString() const
+{
+    switch (m_lock.error()) {
+    case QLockFile::NoError:
+        return {};
+    case QLockFile::LockFailedError:
+        return QStringLiteral("the setting file is locked by another program");
+    case QLockFile::PermissionError:
+        return QStringLiteral("no permission to create the lock file");
+    case QLockFile::UnknownError:
+        break;
+    }
+    return QStringLiteral("the lock file could not be created");
+}
+
+void TSettingFileLock::Modify(const QString& settingFileName, const std::function<void(TSettingFile&)>& change,
+                              int timeoutMs)
+{
+    TSettingFileLock lock(settingFileName, timeoutMs);
+    if (!lock.IsLocked())
+        throw ESettingFileError(QStringLiteral("%1: %2").arg(settingFileName, lock.ErrorString()));
+    TSettingFile file(settingFileName);
+    change(file);
+    file.WriteFile();
+}
