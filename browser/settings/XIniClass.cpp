@@ -541,20 +541,36 @@ void TXIniClass::RestoreURLs()
             QStringList choices;
             for (const TSavedPage& page : pages)
                 choices.append(SavedPageChoiceLine(page));
-            if (const std::optional<QStringList> chosen =
-                    m_host->ChooseSavedPages(choices, SavedPagesCaptionSuffix(pages.size()))) {
-                for (const QString& line : *chosen) {
-                    const QString url = line.mid(line.indexOf(u'\t') + 1).trimmed();
-                    if (!url.isEmpty())
-                        m_host->OpenSavedPage(url);
-                }
-            }
-        } else {
-            for (qsizetype i = 0; i < pages.size(); ++i) {
-                if (EnableMaxOpenPages && i >= MaxOpenPages)
-                    break;
-                if (!pages[i].URL.isEmpty())
-                    m_host->OpenSavedPage(pages[i].URL);
+            const std::weak_ptr<bool> alive = m_alive;
+            m_host->ChooseSavedPages(choices, SavedPagesCaptionSuffix(pages.size()),
+                                     [this, alive](const std::optional<QStringList>& chosen) {
+                                         if (!alive.expired())
+                                             OpenChosenPages(chosen);
+                                     });
+            return;
+        }
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (EnableMaxOpenPages && i >= MaxOpenPages)
+                break;
+            if (!pages[i].URL.isEmpty())
+                m_host->OpenSavedPage(pages[i].URL);
+        }
+        m_host->SelectFirstPage();
+    } catch (const std::exception& error) {
+        LogException("RestoreURLs", MessageOf(error));
+    }
+}
+
+void TXIniClass::OpenChosenPages(const std::optional<QStringList>& chosen)
+{
+    if (!m_host || m_host->IsClosing())
+        return;
+    try {
+        if (chosen) {
+            for (const QString& line : *chosen) {
+                const QString url = line.mid(line.indexOf(u'\t') + 1).trimmed();
+                if (!url.isEmpty())
+                    m_host->OpenSavedPage(url);
             }
         }
         m_host->SelectFirstPage();

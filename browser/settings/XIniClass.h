@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 
 class IXIniHost;
@@ -44,7 +46,9 @@ public:
     // set and the main window is not closing.
     void ExportToFile();
     // Reopens the pages of "LastURLs": all of them (with "RestoreOpenSites" 1,
-    // obeying the page limit) or those chosen in the page selection dialog (4).
+    // obeying the page limit) or those chosen in the page selection dialog (4);
+    // then the first page becomes the selected page. The dialog is not waited
+    // for: with 4 the pages open when it closes.
     void RestoreURLs();
 
     void SetDefaultTranslations();
@@ -107,6 +111,7 @@ private:
     void WriteShortCuts(TCustomSettingFile& file) const;
     void ReadLogins(const TCustomSettingFile& file, TLoginDataArray& logins);
     void WriteOpenPages(TCustomSettingFile& file) const;
+    void OpenChosenPages(const std::optional<QStringList>& chosen);
     void LogException(const char* method, const QString& message) const;
 
     QString m_settingFileName;
@@ -114,6 +119,9 @@ private:
     // "AutoLogin" values that did not read as a record: kept, so that the next
     // save writes them back instead of losing them.
     QStringList m_unreadableLogins;
+    // Expires with the object: an answer of the page selection dialog that
+    // comes later is dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // One entry of the key table.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -36,10 +37,12 @@ public:
     virtual bool OpenSavedPage(const QString& url) = 0;
     // Makes the first page of the page list the selected page, when there is one.
     virtual void SelectFirstPage() = 0;
-    // The page selection dialog: `lines` are "title<TAB>address", all checked at
-    // first; `captionSuffix` goes after the dialog's caption. The checked lines
-    // in list order, or nothing when the dialog was cancelled.
-    virtual std::optional<QStringList> ChooseSavedPages(const QStringList& lines, const QString& captionSuffix) = 0;
+    // The page selection dialog (TOpenSitesForm::Ask): `lines` are
+    // "title<TAB>address", all checked at first; `captionSuffix` goes after the
+    // dialog's caption. The dialog is not waited for: `done` receives the checked
+    // lines in list order, or nothing when the dialog was cancelled or closed.
+    using TChoiceDone = std::function<void(const std::optional<QStringList>& checkedLines)>;
+    virtual void ChooseSavedPages(const QStringList& lines, const QString& captionSuffix, TChoiceDone done) = 0;
 
     // One line to the status log at error level.
     virtual void LogError(const QString& line) = 0;

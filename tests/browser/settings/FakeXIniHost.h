@@ -37,18 +37,29 @@ public:
         return true;
     }
     void SelectFirstPage() override { ++FirstPageSelected; }
-    std::optional<QStringList> ChooseSavedPages(const QStringList& lines, const QString& captionSuffix) override
+    void ChooseSavedPages(const QStringList& lines, const QString& captionSuffix, TChoiceDone done) override
     {
         ChoiceLines = lines;
         ChoiceCaptionSuffix = captionSuffix;
-        if (!AcceptChoice)
-            return std::nullopt;
-        QStringList checked;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!Unchecked.contains(int(i)))
-                checked.append(lines[i]);
+        PendingChoice = std::move(done);
+        if (AnswerAtOnce)
+            AnswerChoice();
+    }
+    // Closes the dialog: OK with the lines not in `Unchecked`, or cancel.
+    void AnswerChoice()
+    {
+        TChoiceDone done = std::move(PendingChoice);
+        PendingChoice = nullptr;
+        if (!AcceptChoice) {
+            done(std::nullopt);
+            return;
         }
-        return checked;
+        QStringList checked;
+        for (qsizetype i = 0; i < ChoiceLines.size(); ++i) {
+            if (!Unchecked.contains(int(i)))
+                checked.append(ChoiceLines[i]);
+        }
+        done(checked);
     }
     void LogError(const QString& line) override { Log.append(line); }
     void ShowErrorBox(const QString& text) override { ErrorBoxes.append(text); }
@@ -56,6 +67,8 @@ public:
     QList<TSavedPage> Pages;
     bool Closing = false;
     bool AcceptChoice = true;
+    bool AnswerAtOnce = true;
+    TChoiceDone PendingChoice;
     QList<int> Unchecked;
 
     QStringList Opened;

@@ -238,3 +238,36 @@ TEST(SavedPages, NoSavedPagesOpenNothing)
     EXPECT_TRUE(host.ChoiceLines.isEmpty());
     EXPECT_TRUE(host.Log.isEmpty());
 }
+
+TEST(SavedPages, TheChoiceIsNotWaitedFor)
+{
+    TFakeXIniHost saving;
+    saving.Pages = FivePages();
+    TXIniClass(QString(), &saving).ExportToFile();
+
+    TFakeXIniHost host;
+    host.AnswerAtOnce = false;
+    {
+        TXIniClass restoring(QString(), &host);
+        restoring.RestoreOpenSites = 4;
+        restoring.RestoreURLs();
+        EXPECT_TRUE(host.Opened.isEmpty());
+        EXPECT_EQ(host.FirstPageSelected, 0);
+        host.AnswerChoice();
+        EXPECT_EQ(host.Opened, UrlsOf(FivePages()));
+        EXPECT_EQ(host.FirstPageSelected, 1);
+
+        // Closing the window while the dialog is open: nothing opens.
+        host.Opened.clear();
+        restoring.RestoreURLs();
+        host.Closing = true;
+        host.AnswerChoice();
+        EXPECT_TRUE(host.Opened.isEmpty());
+
+        host.Closing = false;
+        restoring.RestoreURLs();
+    }
+    // The model is gone before the dialog closes: the answer is dropped.
+    host.AnswerChoice();
+    EXPECT_TRUE(host.Opened.isEmpty());
+}
