@@ -171,8 +171,9 @@ TEST(XIniClass, EveryKeyAndListSurvivesSaveAndLoad)
     const TSettingFile file(FileName());
     EXPECT_EQ(file.GetSectionLines(QStringLiteral("LastURLs")),
               QStringList{QStringLiteral("Erste Seite|||=http://127.0.0.1/a")});
-    // Nothing secret is readable in the file.
+    // Nothing secret is readable in the file, and the file is the owner's alone.
     EXPECT_FALSE(ReadFile().contains("geheim"));
+    EXPECT_EQ(QFile::permissions(FileName()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
 TEST(XIniClass, MissingFileGivesEveryDefaultAndTheBuiltInLists)
