@@ -18,7 +18,6 @@
 #include <optional>
 #include <span>
 
-class IXIniHost;
 class TCustomSettingFile;
 struct TXIniKey;
 
