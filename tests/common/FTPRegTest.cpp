@@ -4,6 +4,8 @@
 #include "common/SettingFiles.h"
 
 #include "support/TestEnvironment.h"
+
+#include "FTPTestSites.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,6 @@
 #include <thread>
 
 namespace {
-
-TFTPInformation MakeSite(const QString& name, const QString& user, const QString& password, const QString& host,
-                         const QString& rootDir, int port, bool passive)
-{
-    TFTPInformation site;
-    site.Name = name;
-    site.User = user;
-    site.SetPlainPassword(password);
-    site.Host = host;
-    site.RootDir = rootDir;
-    site.Port = port;
-    site.Passive = passive;
-    return site;
-}
 
 // A record line as older files hold it: the fields joined as they are.
 QString LegacyLine(const QStringList& fields)
