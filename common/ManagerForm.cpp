@@ -50,7 +50,7 @@ TManagerForm::TManagerForm(QWidget* parent)
     const auto on = [this](const char* method, void (TManagerForm::*handler)()) {
         return [this, method, handler] { Handle(method, [this, handler] { (this->*handler)(); }); };
     };
-    connect(m_ui->ListBox, &QListWidget::currentRowChanged, this, on("ListBoxClick", &TManagerForm::ListBoxClick));
+    connect(m_ui->ListBox, &QListWidget::itemSelectionChanged, this, on("ListBoxClick", &TManagerForm::ListBoxClick));
     connect(m_ui->NewButton, &QPushButton::clicked, this, on("NewButtonClick", &TManagerForm::NewButtonClick));
     connect(m_ui->EditBtn, &QPushButton::clicked, this, on("EditBtnClick", &TManagerForm::EditBtnClick));
     connect(m_ui->DelBtn, &QPushButton::clicked, this, on("DelBtnClick", &TManagerForm::DelBtnClick));

@@ -128,6 +128,13 @@ TEST_F(TManagerFormFixture, ShowsTheSitesInViewMode)
     EXPECT_EQ(Port()->value(), 21);
     EXPECT_FALSE(Box("PassiveCheckBox")->isChecked());
     EXPECT_TRUE(Box("AnonymousCheckBox")->isChecked());
+
+    // Without a selected line there is nothing to edit or delete.
+    List()->clearSelection();
+    EXPECT_EQ(ButtonStates(), kViewWithout);
+    List()->setCurrentRow(0);
+    EXPECT_EQ(ButtonStates(), kViewWithSelection);
+    EXPECT_EQ(Edit("NameEdit")->text(), QStringLiteral("Home"));
 }
 
 TEST_F(TManagerFormFixture, EmptyListShowsDefaults)
