@@ -54,14 +54,16 @@ int main(int argc, char** argv)
     LanguagePack();
     instance.Listen();
 
-    if (!start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
-        (new TSplashForm)->show();
-
+    const bool splash = !start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
     TWebEngineFactory factory;
     TMessageBoxDialogService dialogs;
     TMainForm form(factory, dialogs, start);
     QObject::connect(&instance, &TSingleInstance::OpenRequested, &form, &TMainForm::QueueOpenURL);
     QObject::connect(&terminationSignals, &TTerminationSignals::Requested, &form, &TMainForm::CloseWithoutAsking);
     form.show();
+    // The splash comes after the first page was asked for: it stays on top of the
+    // window for its time and never delays the page.
+    if (splash)
+        (new TSplashForm)->show();
     return app.exec();
 }

@@ -1,7 +1,11 @@
 #include "browser/shell/DialogService.h"
 
+#include "browser/shell/MultiSelectForm.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QHash>
 
 namespace {
@@ -74,4 +78,32 @@ QMessageBox::StandardButton TMessageBoxDialogService::AskWithRemember(QWidget* p
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
     remember = check->isChecked();
     return answer;
+}
+
+std::optional<QList<int>> TMessageBoxDialogService::SelectEntries(QWidget* parent, const QString& caption,
+                                                                  const QStringList& entries)
+{
+    TMultiSelectForm form(parent);
+    form.setWindowTitle(caption);
+    form.SetEntries(entries);
+    form.PlaceAtCursor();
+    if (form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return form.CheckedIndices();
+}
+
+QString TMessageBoxDialogService::AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, QStringLiteral("Text (*.txt);;* (*)"));
+}
+
+std::optional<QFont> TMessageBoxDialogService::ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize)
+{
+    QFontDialog dialog(font, parent);
+    dialog.setOption(QFontDialog::ScalableFonts, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QFont chosen = dialog.selectedFont();
+    chosen.setPointSize(qBound(minSize, chosen.pointSize(), maxSize));
+    return chosen;
 }

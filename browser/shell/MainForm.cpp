@@ -13,11 +13,14 @@
 #include "common/PrivateFolder.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QStyle>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -123,6 +126,7 @@ void TMainForm::BindActions()
     } handlers[] = {
         {"CloseCurrentAction", &TMainForm::CloseCurrentActionExecute},
         {"CloseAllAction", &TMainForm::CloseAllActionExecute},
+        {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
     };
@@ -158,6 +162,18 @@ void TMainForm::BindActions()
 
     for (QAction* action : m_actions->All())
         addAction(action);
+    const struct {
+        const char* Name;
+        QStyle::StandardPixmap Icon;
+    } icons[] = {
+        {"BrowserBackAction", QStyle::SP_ArrowBack},     {"BrowserNextAction", QStyle::SP_ArrowForward},
+        {"BrowserStopAction", QStyle::SP_BrowserStop},   {"BrowserRefreshAction", QStyle::SP_BrowserReload},
+        {"CloseCurrentAction", QStyle::SP_DialogCloseButton}, {"OpenLastClosedAction", QStyle::SP_DialogResetButton},
+        {"ShowStatusAction", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto& entry : icons)
+        Action(QString::fromLatin1(entry.Name))->setIcon(style()->standardIcon(entry.Icon));
+    m_ui->MainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
@@ -170,6 +186,7 @@ void TMainForm::BindActions()
         CloseCurrentActionExecute();
     });
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemClicked, this, &TMainForm::SetActiveBrowserItem);
+    connect(m_ui->StatusMemo, &QWidget::customContextMenuRequested, this, &TMainForm::ShowStatusPopupMenu);
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
 }
 
@@ -400,6 +417,42 @@ void TMainForm::StatusMemoJumpToUrl(const QString& address)
                   [&] { m_browserList->AddNewBrowserInstance(address); });
 }
 
+void TMainForm::ShowStatusPopupMenu(const QPoint& position)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(LangText(193)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(0); });
+    connect(menu->addAction(LangText(194)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(1); });
+    menu->addSeparator();
+    connect(menu->addAction(LangText(195)), &QAction::triggered, this, &TMainForm::AlsTXTDateispeichern1Click);
+    menu->popup(m_ui->StatusMemo->viewport()->mapToGlobal(position));
+}
+
+void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
+{
+    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.Schriftart1Click", [&] {
+        if (tag == 0) {
+            if (const auto font = m_dialogs.ChooseFont(this, m_ui->StatusMemo->font(), 6, 24))
+                m_ui->StatusMemo->setFont(*font);
+            return;
+        }
+        m_settings.StatusFontName = m_ui->StatusMemo->font().family();
+        m_settings.StatusFontSize = m_ui->StatusMemo->font().pointSize();
+        // The settings model writes the setting file here at once when it exists.
+    });
+}
+
+void TMainForm::AlsTXTDateispeichern1Click()
+{
+    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.AlsTXTDateiSpeichern1Click",
+                  [&] {
+                      const QString fileName = m_dialogs.AskSaveFileName(this, QStringLiteral("Statusmemo speichern"),
+                                                                         QDir::homePath());
+                      if (!fileName.isEmpty())
+                          SaveLogAsTXT(fileName);
+                  });
+}
+
 void TMainForm::ApplyStatusFont()
 {
     QFont font(m_settings.StatusFontName, m_settings.StatusFontSize);
@@ -608,6 +661,32 @@ void TMainForm::CloseAllActionExecute()
                           QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes)
             m_browserList->CloseAll();
+    });
+}
+
+void TMainForm::MultiCloseActionExecute()
+{
+    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.MultiCloseActionExecute", [&] {
+        QTreeWidget* tree = m_ui->BrowserItemsListBox;
+        QStringList entries;
+        QList<QPointer<IWebView>> views;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            entries.append(tree->topLevelItem(i)->text(0));
+            views.append(ViewOfItem(tree->topLevelItem(i)));
+        }
+        const auto checked = m_dialogs.SelectEntries(this, LangText(232), entries);
+        if (!checked)
+            return;
+        for (const int entry : *checked) {
+            const QPointer<IWebView>& view = views.value(entry);
+            const int index = view ? m_browserList->GetBrowserIndex(view) : -1;
+            if (index >= 0)
+                m_browserList->DeleteSelectedBrowserInstance(index);
+        }
+        if (tree->topLevelItemCount() > 0) {
+            tree->setCurrentItem(tree->topLevelItem(0));
+            SetActiveBrowserItem();
+        }
     });
 }
 

@@ -52,6 +52,10 @@ public:
     void AddToLittleMemo(const QString& message, bool error) override;
     // Writes the log, newest line first; logs text 218 or 219.
     bool SaveLogAsTXT(const QString& fileName);
+    // The log's context menu: "Schriftart" (tag 0), "Schritart als Standard
+    // setzen" (tag 1), "als TXT-Datei speichern".
+    void SchriftartStatusPopupMenuItemClick(int tag);
+    void AlsTXTDateispeichern1Click();
     // The folder of the log files written at exit.
     static QString LogFolder();
 
@@ -122,6 +126,9 @@ private:
     void SetActiveBrowserItem();
     void CloseCurrentActionExecute();
     void CloseAllActionExecute();
+    void MultiCloseActionExecute();
+    void ShowStatusPopupMenu(const QPoint& position);
+
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
     void StatusMemoJumpToUrl(const QString& address);

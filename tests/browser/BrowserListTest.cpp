@@ -8,8 +8,10 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/shell/MainForm.h"
+#include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QFile>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -385,6 +387,45 @@ TEST_F(BrowserListTest, HandedOverAddressesAreQueuedNotDropped)
     ASSERT_EQ(List().Count(), 2);
     EXPECT_EQ(NameOf(List().GetList(0)->WebBrowser()), QStringLiteral("one"));
     EXPECT_EQ(NameOf(List().GetList(1)->WebBrowser()), QStringLiteral("two"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserListTest, MultiCloseClosesTheCheckedPages)
+{
+    const QList<IWebView*> views = Open({"a", "b", "c", "d"});
+    QAction* multiClose = Form->Action(QStringLiteral("MultiCloseAction"));
+
+    Dialogs.Selection = std::nullopt;  // Escape
+    multiClose->trigger();
+    EXPECT_EQ(Dialogs.Offered.size(), 4);
+    EXPECT_EQ(Dialogs.Questions.last(), QStringLiteral("markierte Fenster schliessen"));
+    EXPECT_EQ(List().Count(), 4);
+
+    Dialogs.Selection = QList<int>{1, 3};
+    multiClose->trigger();
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(NameOf(List().GetList(0)->WebBrowser()), QStringLiteral("a"));
+    EXPECT_EQ(NameOf(List().GetList(1)->WebBrowser()), QStringLiteral("c"));
+    EXPECT_EQ(List().GetActive(), views[0]) << "the first node is selected afterwards";
+    ExpectViewsInStep();
+}
+
+TEST_F(BrowserListTest, StatusLogMenuSavesAndSetsTheFont)
+{
+    Dialogs.SaveFileName = KivoTest::CurrentHome().Root() + QStringLiteral("/memo.txt");
+    Form->AddToLittleMemo(QStringLiteral("eine Zeile"), false);
+    Form->AlsTXTDateispeichern1Click();
+    EXPECT_TRUE(QFile::exists(Dialogs.SaveFileName));
+    EXPECT_EQ(Dialogs.Questions.last(), QStringLiteral("Statusmemo speichern"));
+
+    Dialogs.Font = QFont(QStringLiteral("DejaVu Sans Mono"), 13);
+    Form->SchriftartStatusPopupMenuItemClick(0);
+    Form->SchriftartStatusPopupMenuItemClick(1);
+    EXPECT_EQ(Form->Settings().StatusFontSize, 13);
+    EXPECT_EQ(Form->Settings().StatusFontName, QStringLiteral("DejaVu Sans Mono"));
 }
 
 }  // namespace

@@ -25,6 +25,23 @@ public:
         return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
     }
 
+    std::optional<QList<int>> SelectEntries(QWidget*, const QString& caption, const QStringList& entries) override
+    {
+        Questions.append(caption);
+        Offered = entries;
+        return Selection;
+    }
+    QString AskSaveFileName(QWidget*, const QString& caption, const QString&) override
+    {
+        Questions.append(caption);
+        return SaveFileName;
+    }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&, int, int) override { return Font; }
+
+    QStringList Offered;
+    std::optional<QList<int>> Selection;
+    QString SaveFileName;
+    std::optional<QFont> Font;
     QStringList Questions;
     QList<QMessageBox::StandardButton> Answers;
     bool RememberAnswer = false;
