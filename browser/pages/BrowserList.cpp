@@ -27,11 +27,6 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-IWebView* ViewOfItem(const QTreeWidgetItem* item)
-{
-    return item ? reinterpret_cast<IWebView*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
 }  // namespace
 
 TBrowserList::TBrowserList(IBrowserListHost& host, IWebViewFactory& factory, QObject* parent)
@@ -46,6 +41,16 @@ TBrowserList::~TBrowserList() = default;
 Kivo::TLogSink TBrowserList::LogSink() const
 {
     return [this](const QString& message, bool error) { m_host.AddToLittleMemo(message, error); };
+}
+
+IWebView* TBrowserList::ViewOfNode(const QTreeWidgetItem* node)
+{
+    return node ? reinterpret_cast<IWebView*>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QVariant TBrowserList::NodeData(IWebView* view)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(view));
 }
 
 QUrl TBrowserList::AddressToUrl(const QString& address)
@@ -110,7 +115,7 @@ TBrowserClass* TBrowserList::GetList(int index) const
 
 IWebView* TBrowserList::GetActive() const
 {
-    return ViewOfItem(m_host.BrowserItemsListBox()->currentItem());
+    return ViewOfNode(m_host.BrowserItemsListBox()->currentItem());
 }
 
 TBrowserClass* TBrowserList::GetActiveClass() const
@@ -140,7 +145,7 @@ int TBrowserList::GetBrowserPageControlIndex(const IWebView* view) const
         return -1;
     QTreeWidget* tree = m_host.BrowserItemsListBox();
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (ViewOfItem(tree->topLevelItem(i)) == view)
+        if (ViewOfNode(tree->topLevelItem(i)) == view)
             return i;
     }
     return -1;

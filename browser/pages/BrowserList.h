@@ -10,6 +10,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -18,6 +20,7 @@
 class IBrowserListHost;
 class IWebView;
 class IWebViewFactory;
+class QTreeWidgetItem;
 class TBrowserClass;
 
 struct TLastPageInformation {
@@ -66,6 +69,9 @@ public:
 
     // Text as typed to an address for the engine.
     static QUrl AddressToUrl(const QString& address);
+    // The view an open-pages node stands for, and the node data for a view.
+    static IWebView* ViewOfNode(const QTreeWidgetItem* node);
+    static QVariant NodeData(IWebView* view);
 
 Q_SIGNALS:
     // The last-closed list changed (the main window rebuilds its menu and hint).

@@ -34,15 +34,6 @@
 
 const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
 
-namespace {
-
-IWebView* ViewOfItem(const QTreeWidgetItem* item)
-{
-    return item ? reinterpret_cast<IWebView*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
-}  // namespace
-
 TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::MainForm>())
@@ -72,7 +63,7 @@ void TMainForm::FormCreate()
         m_ui->StatusPanel->setVisible(true);
     });
 
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.FormCreate", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
         Closing = false;
         TitleRestoreCountdown = -1;
         m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivobrowser-XXXXXX"));
@@ -201,7 +192,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.FormShow", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.FormShow", [&] {
         DeleteAllTempFiles();
         LoadSettings();
         // The first page first: nothing below is needed to show it.
@@ -222,7 +213,7 @@ void TMainForm::FormShow()
 
 void TMainForm::LoadSettings()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.LoadSettings", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
         // The settings model TXIniClass fills m_settings here once it exists; the
         // language pack named by "UseLanguage" is loaded here too. Until then
         // every setting keeps its default.
@@ -236,7 +227,7 @@ void TMainForm::LoadSettings()
 
 void TMainForm::SaveSettings()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.SaveSettings", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
         m_settings.ShowStatusPageControl = IsStatusPanelShown();
         if (!isMaximized()) {
@@ -304,7 +295,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormCloseQuery()
 {
     bool canClose = true;
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.FormCloseQuery", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.FormCloseQuery", [&] {
         if (m_settings.AskForClose)
             canClose = ShowDialogBox(LangText(209), TDialogType::Question, QMessageBox::Yes | QMessageBox::No)
                        == QMessageBox::Yes;
@@ -314,7 +305,7 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.FormClose", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.FormClose", [&] {
         Closing = true;
         m_statusLog->SetClosing();
     });
@@ -355,6 +346,11 @@ void TMainForm::CloseWithoutAsking()
 }
 
 // ---------------------------------------------------------------- status log
+
+Kivo::TLogSink TMainForm::LogSink()
+{
+    return [this](const QString& message, bool error) { AddToLittleMemo(message, error); };
+}
 
 void TMainForm::AddToLittleMemo(const QString& message, bool error)
 {
@@ -404,7 +400,7 @@ bool TMainForm::IsStatusPanelShown() const
 
 void TMainForm::ShowStatusActionExecute()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.ShowStatusActionExecute",
+    Kivo::Guarded(LogSink(), "TMainForm.ShowStatusActionExecute",
                   [&] {
                       m_ui->StatusPageControl->setCurrentIndex(0);
                       m_ui->StatusPanel->setVisible(!IsStatusPanelShown());
@@ -413,7 +409,7 @@ void TMainForm::ShowStatusActionExecute()
 
 void TMainForm::StatusMemoJumpToUrl(const QString& address)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.StatusMemoJumpToURL",
+    Kivo::Guarded(LogSink(), "TMainForm.StatusMemoJumpToURL",
                   [&] { m_browserList->AddNewBrowserInstance(address); });
 }
 
@@ -430,7 +426,7 @@ void TMainForm::ShowStatusPopupMenu(const QPoint& position)
 
 void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.Schriftart1Click", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.Schriftart1Click", [&] {
         if (tag == 0) {
             if (const auto font = m_dialogs.ChooseFont(this, m_ui->StatusMemo->font(), 6, 24))
                 m_ui->StatusMemo->setFont(*font);
@@ -444,7 +440,7 @@ void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
 
 void TMainForm::AlsTXTDateispeichern1Click()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.AlsTXTDateiSpeichern1Click",
+    Kivo::Guarded(LogSink(), "TMainForm.AlsTXTDateiSpeichern1Click",
                   [&] {
                       const QString fileName = m_dialogs.AskSaveFileName(this, QStringLiteral("Statusmemo speichern"),
                                                                          QDir::homePath());
@@ -497,7 +493,7 @@ void TMainForm::QueueOpenURL(const QString& text)
 
 void TMainForm::WMOpenURL()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.WMOpenURL", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.WMOpenURL", [&] {
         while (!m_pendingOpenURLs.isEmpty() && !Closing) {
             const QString address = m_pendingOpenURLs.takeFirst();
             m_browserList->AddNewBrowserInstance(address);
@@ -562,12 +558,12 @@ QTreeWidget* TMainForm::BrowserItemsListBox()
 
 void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowserClass*)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.BListAddInstance", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.BListAddInstance", [&] {
         ++m_pagesOpened;
         if (m_browserList->GetBrowserPageControlIndex(view) >= 0)
             return;
         auto* item = new QTreeWidgetItem(QStringList{address});
-        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(view)));
+        item->setData(0, Qt::UserRole, TBrowserList::NodeData(view));
         m_ui->BrowserItemsListBox->addTopLevelItem(item);
         m_ui->BrowserItemsListBox->setCurrentItem(item);
         const QSignalBlocker quiet(m_ui->BrowserPageControl);
@@ -578,7 +574,7 @@ void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowse
 
 void TMainForm::BListDeleteInstance(IWebView* view, const QString&, QWidget* tabSheet)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.BListDeleteInstance", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.BListDeleteInstance", [&] {
         const int index = m_browserList->GetBrowserPageControlIndex(view);
         if (index >= 0)
             delete m_ui->BrowserItemsListBox->takeTopLevelItem(index);
@@ -592,7 +588,7 @@ void TMainForm::BListDeleteInstance(IWebView* view, const QString&, QWidget* tab
 
 void TMainForm::BrowserPageControlChange(int index)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.BrowserPageControlChange",
+    Kivo::Guarded(LogSink(), "TMainForm.BrowserPageControlChange",
                   [&] {
                       if (!m_settings.UseTabs || index < 0)
                           return;
@@ -614,8 +610,8 @@ void TMainForm::BrowserPageControlChange(int index)
 
 void TMainForm::SetActiveBrowserItem()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.SetActiveBrowserItem", [&] {
-        IWebView* view = ViewOfItem(m_ui->BrowserItemsListBox->currentItem());
+    Kivo::Guarded(LogSink(), "TMainForm.SetActiveBrowserItem", [&] {
+        IWebView* view = TBrowserList::ViewOfNode(m_ui->BrowserItemsListBox->currentItem());
         if (!view)
             return;
         const int index = m_browserList->GetBrowserPageControlIndex(view);
@@ -631,7 +627,7 @@ void TMainForm::SetActiveBrowserItem()
 
 void TMainForm::ChangeActivePage(bool down)
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.ChangeActivePage", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.ChangeActivePage", [&] {
         const int count = m_ui->BrowserItemsListBox->topLevelItemCount();
         if (count == 0)
             return;
@@ -644,7 +640,7 @@ void TMainForm::ChangeActivePage(bool down)
 
 void TMainForm::CloseCurrentActionExecute()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.CloseCurrentActionExecute",
+    Kivo::Guarded(LogSink(), "TMainForm.CloseCurrentActionExecute",
                   [&] {
                       const int index = m_ui->BrowserPageControl->currentIndex();
                       if (index >= 0 && index < m_browserList->Count())
@@ -654,7 +650,7 @@ void TMainForm::CloseCurrentActionExecute()
 
 void TMainForm::CloseAllActionExecute()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.CloseAllActionExecute", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.CloseAllActionExecute", [&] {
         if (m_browserList->Count() <= 1)
             return;
         if (ShowDialogBox(QStringLiteral("Wirklich alle Browserfenster schließen?"), TDialogType::Question,
@@ -666,13 +662,13 @@ void TMainForm::CloseAllActionExecute()
 
 void TMainForm::MultiCloseActionExecute()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.MultiCloseActionExecute", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.MultiCloseActionExecute", [&] {
         QTreeWidget* tree = m_ui->BrowserItemsListBox;
         QStringList entries;
         QList<QPointer<IWebView>> views;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             entries.append(tree->topLevelItem(i)->text(0));
-            views.append(ViewOfItem(tree->topLevelItem(i)));
+            views.append(TBrowserList::ViewOfNode(tree->topLevelItem(i)));
         }
         const auto checked = m_dialogs.SelectEntries(this, LangText(232), entries);
         if (!checked)
@@ -692,7 +688,7 @@ void TMainForm::MultiCloseActionExecute()
 
 void TMainForm::OpenLastClosedActionExecute()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.OpenLastClosedActionExecute",
+    Kivo::Guarded(LogSink(), "TMainForm.OpenLastClosedActionExecute",
                   [&] {
                       const TLastPageInformation last = m_browserList->GetLastPage(1);
                       if (!last.URL.trimmed().isEmpty())
@@ -710,7 +706,7 @@ void TMainForm::UpdateLastClosedAction()
 
 void TMainForm::URLEditReturnPressed()
 {
-    Kivo::Guarded([this](const QString& m, bool e) { AddToLittleMemo(m, e); }, "TMainForm.URLEditKeyDown", [&] {
+    Kivo::Guarded(LogSink(), "TMainForm.URLEditKeyDown", [&] {
         const QString text = m_urlEdit->text().trimmed();
         if (!text.isEmpty())
             m_browserList->AddNewBrowserInstance(text);

@@ -8,6 +8,7 @@
 #include "browser/pages/BrowserListHost.h"
 #include "browser/shell/CommandLine.h"
 #include "browser/shell/DialogService.h"
+#include "browser/shell/ExceptionReport.h"
 #include "browser/shell/ShellSettings.h"
 
 #include <QDateTime>
@@ -108,6 +109,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Kivo::TLogSink LogSink();
     void FormCreate();
     void FormShow();
     void LoadSettings();
