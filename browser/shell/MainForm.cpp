@@ -60,7 +60,7 @@ void TMainForm::FormCreate()
     connect(m_ui->StatusMemo, &TStatusMemo::JumpToUrl, this, &TMainForm::StatusMemoJumpToUrl);
     connect(m_statusLog, &TStatusLog::ShowRequested, this, [this] {
         m_ui->StatusPageControl->setCurrentIndex(0);
-        m_ui->StatusPanel->setVisible(true);
+        SetStatusPanelVisible(true);
     });
 
     Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
@@ -160,11 +160,11 @@ void TMainForm::BindActions()
         {"BrowserBackAction", QStyle::SP_ArrowBack},     {"BrowserNextAction", QStyle::SP_ArrowForward},
         {"BrowserStopAction", QStyle::SP_BrowserStop},   {"BrowserRefreshAction", QStyle::SP_BrowserReload},
         {"CloseCurrentAction", QStyle::SP_DialogCloseButton}, {"OpenLastClosedAction", QStyle::SP_DialogResetButton},
-        {"ShowStatusAction", QStyle::SP_FileDialogDetailedView},
+        {"ShowStatusAction", QStyle::SP_FileDialogDetailedView}, {"OpenInNewWindowAction", QStyle::SP_TitleBarNormalButton},
     };
     for (const auto& entry : icons)
         Action(QString::fromLatin1(entry.Name))->setIcon(style()->standardIcon(entry.Icon));
-    m_ui->MainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_ui->MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
@@ -220,7 +220,7 @@ void TMainForm::LoadSettings()
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
-        m_ui->StatusPanel->setVisible(m_settings.ShowStatusPageControl);
+        SetStatusPanelVisible(m_settings.ShowStatusPageControl);
         m_ui->BrowserPageControl->tabBar()->setVisible(m_settings.UseTabs);
     });
 }
@@ -393,6 +393,18 @@ QWidget* TMainForm::StatusPanel() const
     return m_ui->StatusPanel;
 }
 
+void TMainForm::SetStatusPanelVisible(bool visible)
+{
+    m_ui->StatusPanel->setVisible(visible);
+    if (visible && !m_statusPanelSized) {
+        // The first showing gives the log a strip of the window, not half of it.
+        m_statusPanelSized = true;
+        const int total = m_ui->MainSplitter->height();
+        const int strip = qMin(160, total / 3);
+        m_ui->MainSplitter->setSizes({total - strip, strip});
+    }
+}
+
 bool TMainForm::IsStatusPanelShown() const
 {
     return !m_ui->StatusPanel->isHidden();
@@ -403,7 +415,7 @@ void TMainForm::ShowStatusActionExecute()
     Kivo::Guarded(LogSink(), "TMainForm.ShowStatusActionExecute",
                   [&] {
                       m_ui->StatusPageControl->setCurrentIndex(0);
-                      m_ui->StatusPanel->setVisible(!IsStatusPanelShown());
+                      SetStatusPanelVisible(!IsStatusPanelShown());
                   });
 }
 

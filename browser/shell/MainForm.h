@@ -47,6 +47,7 @@ public:
     QLineEdit* URLEdit() const { return m_urlEdit; }
     QWidget* StatusPanel() const;
     bool IsStatusPanelShown() const;
+    void SetStatusPanelVisible(bool visible);
     int PagesOpenedSinceStart() const { return m_pagesOpened; }
 
     // The one entry point for status log lines.
@@ -155,5 +156,6 @@ private:
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
+    bool m_statusPanelSized = false;
     QStringList m_pendingOpenURLs;
 };
