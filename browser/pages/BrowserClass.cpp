@@ -4,7 +4,7 @@
 #include "browser/pages/BrowserListHost.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/shell/ExceptionReport.h"
-#include "browser/shell/ShellSettings.h"
+#include "browser/settings/XIniClass.h"
 
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -199,6 +199,7 @@ void TBrowserClass::WebBrowserDocumentComplete(bool ok)
             m_host.ShowProgress(0);
             m_host.SetToolButtons(this);
         }
+        m_host.ExportToFile();
     });
 }
 

@@ -3,7 +3,7 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserListHost.h"
 #include "browser/pages/engine/WebView.h"
-#include "browser/shell/ShellSettings.h"
+#include "browser/settings/XIniClass.h"
 
 #include <QApplication>
 #include <QDir>
@@ -190,8 +190,8 @@ void TBrowserList::Update(IWebView* view)
                 m_host.SetToolButtons(page);
         }
         m_host.ShowWindowCaption(caption);
-        // The saved open pages ("SaveOpenLinksOften") and the window list menu
-        // follow here once they exist.
+        m_host.ExportToFile();
+        // The window list menu follows here once it exists.
     });
 }
 

@@ -9,13 +9,14 @@ class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TBrowserClass;
-struct TShellSettings;
+class TXIniClass;
 
 class IBrowserListHost {
 public:
     virtual ~IBrowserListHost() = default;
 
-    virtual const TShellSettings& Settings() const = 0;
+    // The settings model, read by its key names.
+    virtual const TXIniClass& Settings() const = 0;
     // The main window started to close: no activation order, no new windows.
     virtual bool IsClosing() const = 0;
     // Checked state of "In neuem Fenster öffnen".
@@ -35,6 +36,10 @@ public:
     virtual void ShowAddress(const QString& address) = 0;
     virtual void SetToolButtons(TBrowserClass* page) = 0;
     virtual void ShowProgress(int percent) = 0;
+
+    // The open pages changed or completed a document: they are stored at once
+    // when "SaveOpenLinksOften" is set.
+    virtual void ExportToFile() = 0;
 
     // Call points that later parts fill: the black/white list and the FTP client.
     // Blocked returns true when the address must not open (and has reported it).

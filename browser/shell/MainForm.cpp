@@ -6,11 +6,15 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/LanguagePack.h"
+#include "browser/settings/OpenSitesForm.h"
+#include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
 #include "browser/shell/StatusMemo.h"
 #include "common/PrivateFolder.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +22,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -64,6 +69,7 @@ void TMainForm::FormCreate()
     });
 
     Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
+        TSettingsPaths::MoveSettingsFilesToNewDir([this](const QString& text) { ShowErrorBox(text); });
         Closing = false;
         TitleRestoreCountdown = -1;
         m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivobrowser-XXXXXX"));
@@ -105,7 +111,6 @@ void TMainForm::FormCreate()
             Action(QString::fromLatin1(name))->setEnabled(false);
         m_ui->StatusPanel->setVisible(false);
         setWindowTitle(ApplicationTitle);
-        // The settings model TXIniClass is created here once it exists.
     });
 }
 
@@ -207,6 +212,7 @@ void TMainForm::FormShow()
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
         ApplyStatusFont();
+        ++m_settings.NumberOfStarts;
     });
     Q_EMIT StartPagesOpened();
 }
@@ -214,9 +220,11 @@ void TMainForm::FormShow()
 void TMainForm::LoadSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
-        // The settings model TXIniClass fills m_settings here once it exists; the
-        // language pack named by "UseLanguage" is loaded here too. Until then
-        // every setting keeps its default.
+        m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
+        // The FTP client is used only where it was installed with the browser.
+        if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
+            m_settings.UseInternalFTP = false;
+        // The language pack named by "UseLanguage" is loaded here once packs can be chosen.
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
@@ -236,9 +244,13 @@ void TMainForm::SaveSettings()
             m_settings.FormWidth = width();
             m_settings.FormHeight = height();
         }
-        // The settings model takes m_settings and writes the setting file here
-        // once it exists.
+        SaveSettingsModel();
     });
+}
+
+void TMainForm::SaveSettingsModel()
+{
+    m_settings.SaveToINI(SearchWords, TypedURLs, Proxies, Groups, Logins);
 }
 
 void TMainForm::OpenStartPages()
@@ -252,34 +264,79 @@ void TMainForm::OpenStartPages()
         break;
     case 1:
     case 4:
-        // 4 offers the saved pages in a choice dialog once that exists.
-        RestoreURLs(m_settings.LastURLs, m_settings.RestoreOpenSites == 1);
-        break;
+        // Ends in SelectFirstPage, with 4 once the choice dialog has closed.
+        m_settings.RestoreURLs();
+        return;
     case 3:
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
         break;
     default:
         break;
     }
+    m_startPagesOpened = true;
     if (m_browserList->Count() == 0 && m_settings.RestoreOpenSites != 2)
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
 }
 
-void TMainForm::RestoreURLs(const QStringList& addresses, bool applyLimit)
+// ---------------------------------------------------------------- settings model
+
+void TMainForm::ExportToFile()
 {
-    int opened = 0;
-    for (const QString& address : addresses) {
-        if (applyLimit && m_settings.EnableMaxOpenPages && opened >= m_settings.MaxOpenPages)
-            break;
-        ++opened;
-        const QSignalBlocker keep(Action(QStringLiteral("OpenInNewWindowAction")));
-        const bool wasChecked = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
-        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(true);
-        m_browserList->AddNewBrowserInstance(address);
-        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(wasChecked);
+    if (m_startPagesOpened)
+        m_settings.ExportToFile();
+}
+
+QList<QAction*> TMainForm::ShortCutActions() const
+{
+    QList<QAction*> actions = m_actions ? m_actions->All() : QList<QAction*>();
+    std::sort(actions.begin(), actions.end(),
+              [](const QAction* a, const QAction* b) { return a->objectName() < b->objectName(); });
+    return actions;
+}
+
+QList<TSavedPage> TMainForm::OpenPages() const
+{
+    QList<TSavedPage> pages;
+    for (int i = 0; i < m_browserList->Count(); ++i) {
+        if (const IWebView* view = m_browserList->GetList(i)->WebBrowser())
+            pages.append({view->Title(), view->Url().toString()});
     }
+    return pages;
+}
+
+bool TMainForm::OpenSavedPage(const QString& url)
+{
+    QAction* newWindow = Action(QStringLiteral("OpenInNewWindowAction"));
+    const QSignalBlocker keep(newWindow);
+    const bool wasChecked = newWindow->isChecked();
+    newWindow->setChecked(true);
+    const IWebView* view = m_browserList->AddNewBrowserInstance(url);
+    newWindow->setChecked(wasChecked);
+    return view != nullptr;
+}
+
+void TMainForm::SelectFirstPage()
+{
+    m_startPagesOpened = true;
+    if (m_browserList->Count() == 0)
+        m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
     if (m_browserList->Count() > 0)
         m_browserList->SetSelectedBrowserInstance(m_browserList->GetList(0)->WebBrowser());
+}
+
+void TMainForm::ChooseSavedPages(const QStringList& lines, const QString& captionSuffix, TChoiceDone done)
+{
+    TOpenSitesForm::Ask(this, lines, captionSuffix, std::move(done));
+}
+
+void TMainForm::LogError(const QString& line)
+{
+    AddToLittleMemo(line, true);
+}
+
+void TMainForm::ShowErrorBox(const QString& text)
+{
+    ShowDialogBox(text, TDialogType::Error, QMessageBox::Ok);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -446,7 +503,7 @@ void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
         }
         m_settings.StatusFontName = m_ui->StatusMemo->font().family();
         m_settings.StatusFontSize = m_ui->StatusMemo->font().pointSize();
-        // The settings model writes the setting file here at once when it exists.
+        SaveSettingsModel();
     });
 }
 

@@ -9,7 +9,8 @@
 #include "browser/shell/CommandLine.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/ExceptionReport.h"
-#include "browser/shell/ShellSettings.h"
+#include "browser/settings/XIniClass.h"
+#include "browser/settings/XIniHost.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -30,7 +31,7 @@ namespace Ui {
 class MainForm;
 }
 
-class TMainForm : public QMainWindow, public IBrowserListHost {
+class TMainForm : public QMainWindow, public IBrowserListHost, public IXIniHost {
     Q_OBJECT
 public:
     static const QString ApplicationTitle;
@@ -43,7 +44,7 @@ public:
     TBrowserList& BrowserList() { return *m_browserList; }
     TStatusLog& StatusLog() { return *m_statusLog; }
     QAction* Action(const QString& name) const;
-    TShellSettings& MutableSettings() { return m_settings; }
+    TXIniClass& MutableSettings() { return m_settings; }
     QLineEdit* URLEdit() const { return m_urlEdit; }
     QWidget* StatusPanel() const;
     bool IsStatusPanelShown() const;
@@ -73,8 +74,6 @@ public:
     // Closes the window in the usual order without asking (termination signals).
     void CloseWithoutAsking();
 
-    // Opens the saved pages in order; with "EnableMaxOpenPages" at most "MaxOpenPages".
-    void RestoreURLs(const QStringList& addresses, bool applyLimit);
     void ChangeActivePage(bool down);
 
     // A new empty file in the program's private temporary folder.
@@ -82,8 +81,9 @@ public:
     void DeleteAllTempFiles();
 
     // IBrowserListHost
-    const TShellSettings& Settings() const override { return m_settings; }
+    const TXIniClass& Settings() const override { return m_settings; }
     bool IsClosing() const override { return Closing; }
+    void ExportToFile() override;
     bool OpenInNewWindowChecked() const override;
     QTabWidget* BrowserPageControl() override;
     QTreeWidget* BrowserItemsListBox() override;
@@ -96,6 +96,22 @@ public:
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
     void OpenFTPperURL(const QString& address) override;
     void ShowScriptMessage(TBrowserClass* page, const QString& text) override;
+
+    // IXIniHost
+    QList<QAction*> ShortCutActions() const override;
+    QList<TSavedPage> OpenPages() const override;
+    bool OpenSavedPage(const QString& url) override;
+    void SelectFirstPage() override;
+    void ChooseSavedPages(const QStringList& lines, const QString& captionSuffix, TChoiceDone done) override;
+    void LogError(const QString& line) override;
+    void ShowErrorBox(const QString& text) override;
+
+    // Collections of the main window that the settings model loads and saves.
+    QStringList SearchWords;
+    QStringList TypedURLs;
+    TProxiesDataArray Proxies;
+    TGroupDataArray Groups;
+    TLoginDataArray Logins;
 
     bool Closing = false;
     QString SavedCaption;
@@ -115,6 +131,7 @@ private:
     void FormShow();
     void LoadSettings();
     void SaveSettings();
+    void SaveSettingsModel();
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -142,7 +159,10 @@ private:
     IWebViewFactory& m_factory;
     IDialogService& m_dialogs;
     TStartOptions m_start;
-    TShellSettings m_settings;
+    TXIniClass m_settings{QString(), this};
+    // The open pages are stored only once the start pages are open, so that a
+    // page opened before them cannot replace the pages saved at the last exit.
+    bool m_startPagesOpened = false;
     TStatusLog* m_statusLog = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;

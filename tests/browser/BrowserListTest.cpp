@@ -7,7 +7,9 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
+#include "browser/settings/OpenSitesForm.h"
 #include "browser/shell/MainForm.h"
+#include "common/SettingFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -245,11 +247,20 @@ TEST_P(PageLimit, RestoreOpensAtMostMaxOpenPages)
     const TPageLimitCase& c = GetParam();
     Form->MutableSettings().EnableMaxOpenPages = c.Enabled;
     Form->MutableSettings().MaxOpenPages = c.Max;
+    Form->MutableSettings().RestoreOpenSites = c.ApplyLimit ? 1 : 4;
     Form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
-    QStringList saved;
+    TSettingFile file(Form->Settings().SettingFileName());
+    file.PutString(QStringLiteral("Version"), QStringLiteral("Version"), TXIniClass::CurrentVersion());
     for (int i = 0; i < 15; ++i)
-        saved.append(QStringLiteral("http://s%1.test/").arg(i));
-    Form->RestoreURLs(saved, c.ApplyLimit);
+        file.PutString(QStringLiteral("LastURLs"), QStringLiteral("Seite %1|||").arg(i), QStringLiteral("http://s%1.test/").arg(i));
+    file.WriteFile();
+    Form->MutableSettings().RestoreURLs();
+    if (!c.ApplyLimit) {
+        auto* choice = Form->findChild<TOpenSitesForm*>();
+        ASSERT_NE(choice, nullptr) << "the choice dialog is open";
+        EXPECT_EQ(List().Count(), 0) << "nothing opens before the choice";
+        choice->accept();
+    }
     ASSERT_EQ(List().Count(), c.Expected);
     for (int i = 0; i < c.Expected; ++i)
         EXPECT_EQ(NameOf(List().GetList(i)->WebBrowser()), QStringLiteral("s%1").arg(i));

@@ -1,6 +1,7 @@
 // The status log: line form, order and repeat rule, switches, saving, the log
 // file at exit and the exception lines of the handlers.
 
+#include "PreparedSettings.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserList.h"
@@ -151,7 +152,7 @@ TEST_F(MainFormLogTest, SaveLogAsTXTWritesNewestFirstOwnerOnly)
 
 TEST_F(MainFormLogTest, ErrorLineShowsTheHiddenLogWhenAsked)
 {
-    Form->MutableSettings().ShowLogOnException = true;
+    KivoTest::PrepareSettings({{"Options", "ShowLogOnException", QStringLiteral("1")}});
     Form->show();
     ASSERT_FALSE(Form->IsStatusPanelShown());
     Form->AddToLittleMemo(QStringLiteral("nur Info"), false);
@@ -201,8 +202,8 @@ class ShutdownOrder : public MainFormLogTest, public ::testing::WithParamInterfa
 TEST_P(ShutdownOrder, AsksThenClosesThenWritesTheLog)
 {
     const TExitCase& c = GetParam();
-    Form->MutableSettings().SaveLog = c.SaveLog;
-    Form->MutableSettings().AskForClose = c.AskForClose;
+    KivoTest::PrepareSettings({{"Logging", "SaveLog", KivoTest::Flag(c.SaveLog)},
+                               {"Options", "AskForClose", KivoTest::Flag(c.AskForClose)}});
     Form->show();
     Form->AddToLittleMemo(QStringLiteral("vor dem Ende"), false);
     Dialogs.Answers = {c.Answer};
@@ -242,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShutdownOrder,
 
 TEST_F(MainFormLogTest, TerminationSignalClosesWithoutAsking)
 {
-    Form->MutableSettings().AskForClose = true;
-    Form->MutableSettings().SaveLog = true;
+    KivoTest::PrepareSettings({{"Logging", "SaveLog", QStringLiteral("1")}, {"Options", "AskForClose", QStringLiteral("1")}});
     Form->show();
     TTerminationSignals signalWatcher;
     QObject::connect(&signalWatcher, &TTerminationSignals::Requested, Form.get(), &TMainForm::CloseWithoutAsking);

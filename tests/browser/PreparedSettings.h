@@ -1,0 +1,31 @@
+#pragma once
+
+// Values put into the main setting file of the test's private home before the
+// main window loads it at its first showing.
+
+#include "browser/settings/SettingsPaths.h"
+#include "common/SettingFiles.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <tuple>
+
+namespace KivoTest {
+
+using TSettingValue = std::tuple<const char*, const char*, QString>;  // section, key, value
+
+inline void PrepareSettings(std::initializer_list<TSettingValue> values)
+{
+    TSettingFile file(TSettingsPaths::GetSettingsFile());
+    for (const auto& [section, key, value] : values)
+        file.PutString(QLatin1String(section), QLatin1String(key), value);
+    file.WriteFile();
+}
+
+inline QString Flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+}  // namespace KivoTest
