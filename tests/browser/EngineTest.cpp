@@ -125,3 +125,20 @@ TEST_F(EngineTest, PageScriptResultArrivesExactlyOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, APageStillWaitingForItsFirstAnswerKeepsItsAddress)
+{
+    Server.AddPage("/langsam", QStringLiteral("Langsam"));
+    Server.Hold("/langsam");
+    IWebView* view = Form->BrowserList().AddNewBrowserInstance(Server.Url(QStringLiteral("/langsam")).toString());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Server.WaitForRequest("/langsam", 30000));
+    EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/langsam")));
+    Server.Release("/langsam");
+    ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Langsam"); }));
+    EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/langsam")));
+}
+
+}  // namespace

@@ -144,7 +144,14 @@ void TWebEngineView::Reload() { m_page->triggerAction(QWebEnginePage::Reload); }
 void TWebEngineView::Stop() { m_page->triggerAction(QWebEnginePage::Stop); }
 void TWebEngineView::Back() { m_page->triggerAction(QWebEnginePage::Back); }
 void TWebEngineView::Forward() { m_page->triggerAction(QWebEnginePage::Forward); }
-QUrl TWebEngineView::Url() const { return m_page->url(); }
+QUrl TWebEngineView::Url() const
+{
+    // Until the first navigation commits, the page has no address of its own yet:
+    // the address it was asked for stands in, so that a page still loading is
+    // not taken for an empty one (the open pages stored at exit need it).
+    const QUrl url = m_page->url();
+    return url.isEmpty() ? m_page->requestedUrl() : url;
+}
 QString TWebEngineView::Title() const { return m_page->title(); }
 bool TWebEngineView::CanGoBack() const { return m_page->history()->canGoBack(); }
 bool TWebEngineView::CanGoForward() const { return m_page->history()->canGoForward(); }

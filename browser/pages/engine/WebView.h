@@ -70,6 +70,8 @@ public:
     virtual void Forward() = 0;
     virtual void GoHome(const QUrl& home) { Load(home); }
 
+    // The address of the page; while its first navigation is pending, the
+    // address it was asked to load.
     virtual QUrl Url() const = 0;
     virtual QString Title() const = 0;
     virtual bool IsLoading() const = 0;

@@ -1,0 +1,129 @@
+// The real program with a prepared setting file: it reopens the saved pages at
+// start and, ended by SIGTERM, writes the same settings and pages back.
+
+#include "PreparedSettings.h"
+
+#include "browser/settings/XIniClass.h"
+#include "support/HttpServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+bool WaitForExit(QProcess& process, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString Value(const TXIniClass& model, const TXIniKey& key)
+{
+    switch (key.Kind) {
+    case TXIniKey::Bool:
+        return QString::number(model.*key.BoolField);
+    case TXIniKey::Int:
+        return QString::number(model.*key.IntField);
+    case TXIniKey::Text:
+    case TXIniKey::Lines:
+        break;
+    }
+    return model.*key.TextField;
+}
+
+}  // namespace
+
+TEST(SettingsProcessTest, SavedPagesReopenAndSurviveSIGTERM)
+{
+    KivoTest::THttpServer server;
+    const QStringList paths{QStringLiteral("/eins"), QStringLiteral("/zwei"), QStringLiteral("/drei")};
+    for (const QString& path : paths)
+        server.AddPage(path.toLatin1(), QStringLiteral("Seite ") + path.mid(1));
+
+    // A complete setting file as a full save writes it, with some values off their defaults.
+    const QString fileName = TSettingsPaths::GetSettingsFile();
+    {
+        TXIniClass prepared(fileName);
+        prepared.RestoreOpenSites = 1;
+        prepared.TabCaptionSize = 40;
+        prepared.HTMLCodeFontName = QStringLiteral("DejaVu Sans Mono");
+        prepared.BlockPopups = false;
+        prepared.NumberOfStarts = 3;
+        QStringList words{QStringLiteral("wort")};
+        QStringList urls{QStringLiteral("http://getippt.test/")};
+        TProxiesDataArray proxies{{QStringLiteral("proxy.test"), QStringLiteral("3128")}};
+        TGroupDataArray groups{{QStringLiteral("Gruppe"), true, {{QStringLiteral("T"), QStringLiteral("http://g.test/")}}}};
+        TLoginDataArray logins{{QStringLiteral("Login"), QStringLiteral("http://l.test/"), 0, QStringLiteral("abc")}};
+        ASSERT_TRUE(prepared.SaveToINI(words, urls, proxies, groups, logins));
+    }
+    {
+        TSettingFile file(fileName);
+        for (const QString& path : paths)
+            file.PutString(QStringLiteral("LastURLs"), QStringLiteral("Seite ") + path.mid(1) + QStringLiteral("|||"),
+                           server.Url(path).toString());
+        file.WriteFile();
+    }
+    const TSettingFile before(fileName);
+
+    QProcess browser;
+    browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
+    browser.setArguments({QStringLiteral("/NOSPLASH")});
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.start();
+    for (const QString& path : paths)
+        ASSERT_TRUE(server.WaitForRequest(path.toLatin1(), 60000)) << "not requested: " << path.toStdString();
+
+    ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
+    ASSERT_TRUE(WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
+    EXPECT_EQ(browser.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(browser.exitCode(), 0);
+    for (const QString& path : paths)
+        EXPECT_EQ(server.RequestCount(path.toLatin1()), 1) << path.toStdString();
+
+    // Every setting as it was, the number of starts one higher.
+    TXIniClass actual(fileName);
+    {
+        QStringList w, u;
+        TProxiesDataArray p;
+        TGroupDataArray g;
+        TLoginDataArray l;
+        actual.LoadFromRegistry(w, u, p, g, l);
+        EXPECT_EQ(w, QStringList{QStringLiteral("wort")});
+        EXPECT_EQ(u, QStringList{QStringLiteral("http://getippt.test/")});
+        EXPECT_EQ(p.size(), 1);
+        ASSERT_EQ(g.size(), 1);
+        EXPECT_EQ(g[0].URLs.size(), 1);
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_EQ(l[0].LoginData, QStringLiteral("abc"));
+    }
+    for (const TXIniKey& key : TXIniClass::Keys()) {
+        const QString section = QLatin1String(key.Section);
+        const QString name = QLatin1String(key.Name);
+        const QString was = before.GetString(section, name, QStringLiteral("<missing>"));
+        const QString now = Value(actual, key);
+        if (name == QStringLiteral("NumberOfStarts"))
+            EXPECT_EQ(now, QStringLiteral("4"));
+        else
+            EXPECT_EQ(now, was) << key.Name;
+    }
+
+    const TSettingFile after(fileName);
+    QStringList saved;
+    for (const QString& line : after.GetSectionLines(QStringLiteral("LastURLs")))
+        saved.append(TXIniClass::SplitSavedPageLine(line, true).URL);
+    QStringList expectedPages;
+    for (const QString& path : paths)
+        expectedPages.append(server.Url(path).toString());
+    EXPECT_EQ(saved, expectedPages);
+}
