@@ -5,10 +5,9 @@
 
 #include "browser/settings/XIniClass.h"
 #include "support/HttpServer.h"
+#include "support/ProcessWait.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -16,17 +15,6 @@
 #include <csignal>
 
 namespace {
-
-bool WaitForExit(QProcess& process, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString Value(const TXIniClass& model, const TXIniKey& key)
 {
@@ -85,7 +73,7 @@ TEST(SettingsProcessTest, SavedPagesReopenAndSurviveSIGTERM)
         ASSERT_TRUE(server.WaitForRequest(path.toLatin1(), 60000)) << "not requested: " << path.toStdString();
 
     ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
-    ASSERT_TRUE(WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
+    ASSERT_TRUE(KivoTest::WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
     EXPECT_EQ(browser.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(browser.exitCode(), 0);
     for (const QString& path : paths)

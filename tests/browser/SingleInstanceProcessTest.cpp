@@ -2,6 +2,7 @@
 // ends; the first opens it once. A termination signal ends the first in order.
 
 #include "support/HttpServer.h"
+#include "support/ProcessWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -35,17 +36,7 @@ protected:
         process.start();
     }
 
-    // Waits for a finished process while the HTTP server keeps serving.
-    static bool WaitForExit(QProcess& process, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (process.state() != QProcess::NotRunning) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool WaitForExit(QProcess& process, int timeoutMs) { return KivoTest::WaitForExit(process, timeoutMs); }
 
     QProcess First;
 };

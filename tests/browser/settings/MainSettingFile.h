@@ -3,13 +3,11 @@
 // The main setting file inside the running test's private home.
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
 
 namespace KivoTest {
 
@@ -21,9 +19,7 @@ inline QString MainSettingFile()
 inline void WriteMainSettingFile(const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(MainSettingFile()).absolutePath());
-    QFile file(MainSettingFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
+    WriteAll(MainSettingFile(), text);
 }
 
 }  // namespace KivoTest

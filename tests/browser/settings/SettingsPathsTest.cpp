@@ -1,6 +1,7 @@
 #include "browser/settings/SettingsPaths.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,12 @@ QString Folder()
 void Put(const QString& fileName, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    KivoTest::WriteAll(fileName, content);
 }
 
 QByteArray Content(const QString& fileName)
 {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return QFileInfo::exists(fileName) ? KivoTest::ReadAll(fileName) : QByteArray("<missing>");
 }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -46,8 +46,7 @@ void WriteFile(const QByteArray& text)
 
 QByteArray ReadFile()
 {
-    QFile file(FileName());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return KivoTest::ReadAll(FileName());
 }
 
 QStringList Numbered(const QString& prefix, int count)
