@@ -757,6 +757,10 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
 
 void TMainForm::ShowProgress(int percent)
 {
+    if (percent > 0 && !m_firstProgressSeen) {
+        m_firstProgressSeen = true;
+        Q_EMIT FirstPageUnderWay();
+    }
     m_progressBar->setValue(percent);
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }

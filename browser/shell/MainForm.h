@@ -104,6 +104,8 @@ public:
 Q_SIGNALS:
     // The first showing has opened its pages (benchmarks and tests wait for it).
     void StartPagesOpened();
+    // The first page of this run reported progress.
+    void FirstPageUnderWay();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,5 +159,6 @@ private:
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
     bool m_statusPanelSized = false;
+    bool m_firstProgressSeen = false;
     QStringList m_pendingOpenURLs;
 };

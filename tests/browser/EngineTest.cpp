@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,41 @@ TEST_F(EngineTest, PageScriptResultArrivesExactlyOnce)
     view->RunScript(QStringLiteral(":/js/fehlt.js"), {}, [&](const TScriptResult& result) { results.append(result); });
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results.first().Ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
+{
+    KivoTest::THttpServer server;
+    server.AddPage("/start", QStringLiteral("Startseite"));
+    TWebEngineFactory factory;
+    TScriptedDialogs dialogs;
+    int told = 0;
+    factory.PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
+    ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
+    ASSERT_TRUE(server.WaitForRequest("/start"));
+
+    TStartOptions start;
+    start.Address = server.Url(QStringLiteral("/start")).toString();
+    auto form = std::make_unique<TMainForm>(factory, dialogs, start);
+    form->show();
+    ASSERT_EQ(form->BrowserList().Count(), 1);
+    IWebView* view = form->BrowserList().GetActive();
+    ASSERT_TRUE(WaitUntil([&] { return form->BrowserPageControl()->tabText(0) == QStringLiteral("Startseite"); }));
+    EXPECT_EQ(view->Url(), server.Url(QStringLiteral("/start")));
+    EXPECT_TRUE(view->Widget()->isVisible());
+    EXPECT_EQ(server.RequestCount("/start"), 1);
+    EXPECT_EQ(told, 1);
+
+    // A later address in the same view loads normally.
+    server.AddPage("/weiter", QStringLiteral("Weiter"));
+    form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
+    form->BrowserList().AddNewBrowserInstance(server.Url(QStringLiteral("/weiter")).toString());
+    ASSERT_TRUE(server.WaitForRequest("/weiter"));
+    form.reset();
 }
 
 }  // namespace
