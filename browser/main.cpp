@@ -123,6 +123,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Named before the lock is taken: the lock file records the program name, so
+    // that a lock left by a crashed browser whose process number was reused by
+    // another program counts as stale.
+    QCoreApplication::setOrganizationName(QStringLiteral("Larkwood"));
+    QCoreApplication::setApplicationName(QStringLiteral("KivoBrowser"));
     const TStartOptions start = ParseCommandLine(ArgumentsOf(argc, argv), QDir::currentPath());
     TSingleInstance instance;
     if (!instance.CheckSingleInstance())
@@ -130,8 +135,6 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Larkwood"));
-    QApplication::setApplicationName(QStringLiteral("KivoBrowser"));
     QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
     TTerminationSignals terminationSignals;
     LanguagePack();

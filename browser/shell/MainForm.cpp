@@ -208,7 +208,6 @@ void TMainForm::FormShow()
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
         ApplyStatusFont();
     });
-    Q_EMIT StartPagesOpened();
 }
 
 void TMainForm::LoadSettings()

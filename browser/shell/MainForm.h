@@ -102,8 +102,6 @@ public:
     int TitleRestoreCountdown = -1;
 
 Q_SIGNALS:
-    // The first showing has opened its pages (benchmarks and tests wait for it).
-    void StartPagesOpened();
     // The first page of this run reported progress.
     void FirstPageUnderWay();
 
@@ -153,7 +151,7 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;
-    qint64 m_startTick = 0;
+    qint64 m_startTick = 0;  // shown by the About box
     int m_pagesOpened = 0;
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
