@@ -21,10 +21,11 @@ class IWebViewFactory;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QTemporaryDir;
 class TActionRegistry;
 class TBrowserList;
+class TStatusArea;
 class TStatusLog;
+class TTemporaryFiles;
 
 namespace Ui {
 class MainForm;
@@ -45,9 +46,7 @@ public:
     QAction* Action(const QString& name) const;
     TShellSettings& MutableSettings() { return m_settings; }
     QLineEdit* URLEdit() const { return m_urlEdit; }
-    QWidget* StatusPanel() const;
     bool IsStatusPanelShown() const;
-    void SetStatusPanelVisible(bool visible);
     int PagesOpenedSinceStart() const { return m_pagesOpened; }
 
     // The one entry point for status log lines.
@@ -76,6 +75,8 @@ public:
     // Opens the saved pages in order; with "EnableMaxOpenPages" at most "MaxOpenPages".
     void RestoreURLs(const QStringList& addresses, bool applyLimit);
     void ChangeActivePage(bool down);
+    // A new page whatever "In neuem Fenster öffnen" says.
+    IWebView* OpenInNewPage(const QString& address);
 
     // A new empty file in the program's private temporary folder.
     QString GetTemporaryFileName();
@@ -122,7 +123,6 @@ private:
     void WMOpenURL();
     void BringAppToFront();
     void BindActions();
-    void ApplyStatusFont();
     QString DatePaneText(const QDate& date) const;
 
     void BrowserPageControlChange(int index);
@@ -130,7 +130,6 @@ private:
     void CloseCurrentActionExecute();
     void CloseAllActionExecute();
     void MultiCloseActionExecute();
-    void ShowStatusPopupMenu(const QPoint& position);
 
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
@@ -144,9 +143,10 @@ private:
     TStartOptions m_start;
     TShellSettings m_settings;
     TStatusLog* m_statusLog = nullptr;
+    TStatusArea* m_statusArea = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
-    std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<TTemporaryFiles> m_tempFiles;
     QLineEdit* m_urlEdit = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
@@ -156,7 +156,6 @@ private:
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
-    bool m_statusPanelSized = false;
     bool m_firstProgressSeen = false;
     QStringList m_pendingOpenURLs;
 };

@@ -429,3 +429,17 @@ TEST_F(BrowserListTest, StatusLogMenuSavesAndSetsTheFont)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserListTest, NewPageCommandAlwaysMakesAPage)
+{
+    Open({"a"});
+    Form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
+    Form->Action(QStringLiteral("NewPageAction"))->trigger();
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(List().GetActive()->Url(), QUrl(QStringLiteral("about:blank")));
+    EXPECT_FALSE(Form->Action(QStringLiteral("OpenInNewWindowAction"))->isChecked());
+}
+
+}  // namespace
