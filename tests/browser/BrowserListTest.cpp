@@ -56,8 +56,9 @@ protected:
             EXPECT_EQ(tabs->widget(i), List().GetList(i)->TabSheet()) << "tab " << i;
             EXPECT_EQ(List().GetBrowserPageControlIndex(List().GetList(i)->WebBrowser()), i) << "node " << i;
         }
-        if (IWebView* active = List().GetActive())
+        if (IWebView* active = List().GetActive()) {
             EXPECT_EQ(tabs->currentIndex(), List().GetBrowserIndex(active));
+        }
     }
 
     static void ProcessQueued() { QCoreApplication::processEvents(); }

@@ -210,8 +210,9 @@ TEST_P(ShutdownOrder, AsksThenClosesThenWritesTheLog)
     EXPECT_EQ(Form->close(), c.Closes);
     EXPECT_EQ(Form->Closing, c.Closes);
     EXPECT_EQ(Dialogs.Questions.size(), c.AskForClose ? 1 : 0);
-    if (c.AskForClose)
+    if (c.AskForClose) {
         EXPECT_EQ(Dialogs.Questions.first(), LangText(209));
+    }
     if (!c.Closes) {
         EXPECT_EQ(Form->BrowserList().Count(), 1);
         return;
@@ -238,7 +239,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ShutdownOrder,
                          ::testing::Values(TExitCase{true, false, QMessageBox::Cancel, true, true},
                                            TExitCase{false, false, QMessageBox::Cancel, true, false},
                                            TExitCase{true, true, QMessageBox::No, false, false},
-                                           TExitCase{true, true, QMessageBox::Yes, true, true}));
+                                           TExitCase{true, true, QMessageBox::Yes, true, true}),
+                         [](const auto& info) {
+                             const TExitCase& c = info.param;
+                             return std::string(c.SaveLog ? "SaveLog" : "NoLog") + (c.AskForClose ? "Ask" : "")
+                                    + (c.AskForClose ? (c.Closes ? "Yes" : "No") : "");
+                         });
 
 TEST_F(MainFormLogTest, TerminationSignalClosesWithoutAsking)
 {
