@@ -161,3 +161,26 @@ TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, ScriptWindowBecomesAPageAndClosesItselfLater)
+{
+    Server.AddPage("/opener", QStringLiteral("Opener"),
+                   QStringLiteral("<script>window.open('/popup', '_blank');</script>"));
+    Server.AddPage("/popup", QStringLiteral("Popup"),
+                   QStringLiteral("<script>setTimeout(function(){ window.close(); }, 300);</script>"));
+    TBrowserList& list = Form->BrowserList();
+    IWebView* opener = list.AddNewBrowserInstance(Server.Url(QStringLiteral("/opener")).toString());
+    ASSERT_NE(opener, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() == 2 && Server.RequestCount("/popup") == 1; }))
+        << "the script's window did not become a page";
+    IWebView* popup = list.GetList(1)->WebBrowser();
+    EXPECT_EQ(list.GetActive(), popup);
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() == 1; })) << "the page did not close itself";
+    EXPECT_EQ(list.GetActive(), opener);
+    EXPECT_EQ(list.GetLastPage(1).URL, Server.Url(QStringLiteral("/popup")).toString());
+}
+
+}  // namespace
