@@ -118,11 +118,37 @@ TEST_F(EngineTest, PageScriptResultArrivesExactlyOnce)
     ASSERT_EQ(results.size(), 1);
     Server.Release("/langsam");
 
-    // Closing the page ends a pending script too, also with a missing script file.
+    // A missing script fails at once.
     results.clear();
     view->RunScript(QStringLiteral(":/js/fehlt.js"), {}, [&](const TScriptResult& result) { results.append(result); });
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results.first().Ok);
+
+    // A script that outlasts its time-out fails once; its late value is dropped.
+    const QString busy = KivoTest::CurrentHome().Root() + QStringLiteral("/busy.js");
+    {
+        QFile file(busy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("var end = Date.now() + KIVO_INPUT; while (Date.now() < end) {} return 'spaet';");
+    }
+    Server.Release("/skript");
+    ASSERT_TRUE(WaitUntil([&] { return !view->IsLoading(); }));
+    results.clear();
+    view->RunScript(busy, 600, [&](const TScriptResult& result) { results.append(result); }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return !results.isEmpty(); }));
+    EXPECT_FALSE(results.first().Ok);
+    EXPECT_EQ(results.first().Error, QStringLiteral("timed out"));
+    WaitUntil([] { return false; }, 1000);
+    EXPECT_EQ(results.size(), 1);
+
+    // Closing the page ends a pending script as failed, once.
+    results.clear();
+    view->RunScript(busy, 300, [&](const TScriptResult& result) { results.append(result); });
+    Form->BrowserList().DeleteSelectedBrowserInstance(Form->BrowserList().GetBrowserIndex(view));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results.first().Ok);
+    WaitUntil([] { return false; }, 800);
+    EXPECT_EQ(results.size(), 1);
 }
 
 }  // namespace
