@@ -209,7 +209,38 @@ void TMainForm::LoadSettings()
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
-        m_ui->BrowserPageControl->tabBar()->setVisible(m_settings.UseTabs);
+        InitializeTabState(false);
+    });
+}
+
+void TMainForm::InitializeTabState(bool ask)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InitializeTabState", [&] {
+        QStringList reopen;
+        if (ask && m_browserList->Count() > 0) {
+            const auto answer = ShowDialogBox(LangText(264) + LangText(265) + LangText(266), TDialogType::Question,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+            if (answer == QMessageBox::No)
+                return;
+            if (answer == QMessageBox::Ignore) {
+                for (int i = 0; i < m_browserList->Count(); ++i)
+                    reopen.append(m_browserList->GetList(i)->WebBrowser()->Url().toString());
+            }
+            if (answer == QMessageBox::Ignore || answer == QMessageBox::Yes)
+                m_browserList->CloseAll();
+        }
+        // Tabs (0) are the tab widget's own look; buttons (1) and flat buttons
+        // (2) become its flat document look. Without tabs the strip is hidden and
+        // each page's tab keeps the visibility it was made with.
+        QTabWidget* tabs = m_ui->BrowserPageControl;
+        tabs->setDocumentMode(!m_settings.UseTabs || m_settings.UseTabButtons != 0);
+        tabs->tabBar()->setVisible(m_settings.UseTabs);
+        if (m_settings.UseTabs) {
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabVisible(i, true);
+        }
+        for (const QString& address : reopen)
+            OpenInNewPage(address);
     });
 }
 

@@ -75,6 +75,9 @@ public:
     // Opens the saved pages in order; with "EnableMaxOpenPages" at most "MaxOpenPages".
     void RestoreURLs(const QStringList& addresses, bool applyLimit);
     void ChangeActivePage(bool down);
+    // Applies "UseTabs" and "UseTabButtons"; with ask and open pages it first
+    // asks whether to close them (Ignore: close and open them again afterwards).
+    void InitializeTabState(bool ask);
     // A new page whatever "In neuem Fenster öffnen" says.
     IWebView* OpenInNewPage(const QString& address);
 
