@@ -36,14 +36,26 @@ bool WaitUntil(Condition condition, int timeoutMs = 30000)
     return true;
 }
 
+// The engine writes the last files of a closed profile from its own threads;
+// they must land before the test's private home is removed.
+void LetTheProfileSettle()
+{
+    WaitUntil([] { return false; }, 500);
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     KivoTest::THttpServer Server;
-    TWebEngineFactory Factory;
+    std::unique_ptr<TWebEngineFactory> Factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs Dialogs;
-    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(Factory, Dialogs);
+    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(*Factory, Dialogs);
 
-    ~EngineTest() override { Form.reset(); }
+    ~EngineTest() override
+    {
+        Form.reset();
+        Factory.reset();
+        LetTheProfileSettle();
+    }
 
     QString TabText(int i) { return Form->BrowserPageControl()->tabText(i); }
 };
@@ -78,7 +90,7 @@ TEST_F(EngineTest, TwoLocalPagesInTwoTabsThenOneClosed)
     EXPECT_EQ(list.GetLastPage(1).Title, QStringLiteral("Seite Zwei"));
 
     // The profile keeps its files under the test's own XDG folders.
-    QWebEngineProfile* profile = Factory.Profile();
+    QWebEngineProfile* profile = Factory->Profile();
     EXPECT_FALSE(profile->isOffTheRecord());
     EXPECT_TRUE(profile->persistentStoragePath().startsWith(KivoTest::CurrentHome().DataHome()));
     EXPECT_TRUE(profile->cachePath().startsWith(KivoTest::CurrentHome().CacheHome()));
@@ -159,16 +171,16 @@ TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
 {
     KivoTest::THttpServer server;
     server.AddPage("/start", QStringLiteral("Startseite"));
-    TWebEngineFactory factory;
+    auto factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs dialogs;
     int told = 0;
-    factory.PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
+    factory->PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
     ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
     ASSERT_TRUE(server.WaitForRequest("/start"));
 
     TStartOptions start;
     start.Address = server.Url(QStringLiteral("/start")).toString();
-    auto form = std::make_unique<TMainForm>(factory, dialogs, start);
+    auto form = std::make_unique<TMainForm>(*factory, dialogs, start);
     form->show();
     ASSERT_EQ(form->BrowserList().Count(), 1);
     IWebView* view = form->BrowserList().GetActive();
@@ -184,6 +196,8 @@ TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
     form->BrowserList().AddNewBrowserInstance(server.Url(QStringLiteral("/weiter")).toString());
     ASSERT_TRUE(server.WaitForRequest("/weiter"));
     form.reset();
+    factory.reset();
+    LetTheProfileSettle();
 }
 
 }  // namespace
