@@ -246,21 +246,27 @@ INSTANTIATE_TEST_SUITE_P(Table, ShutdownOrder,
                                     + (c.AskForClose ? (c.Closes ? "Yes" : "No") : "");
                          });
 
-TEST_F(MainFormLogTest, TerminationSignalClosesWithoutAsking)
+TEST_F(MainFormLogTest, TerminationSignalsCloseWithoutAsking)
 {
-    Form->MutableSettings().AskForClose = true;
-    Form->MutableSettings().SaveLog = true;
-    Form->show();
     TTerminationSignals signalWatcher;
-    QObject::connect(&signalWatcher, &TTerminationSignals::Requested, Form.get(), &TMainForm::CloseWithoutAsking);
     QSignalSpy requested(&signalWatcher, &TTerminationSignals::Requested);
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(requested.wait(5000));
-    EXPECT_EQ(requested.first().first().toInt(), SIGTERM);
-    EXPECT_TRUE(Form->Closing);
-    EXPECT_TRUE(Dialogs.Questions.isEmpty());
-    Form.reset();
-    EXPECT_EQ(LogFiles().size(), 1);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        auto form = std::make_unique<TMainForm>(Factory, Dialogs);
+        form->MutableSettings().AskForClose = true;
+        form->MutableSettings().SaveLog = true;
+        form->show();
+        QObject::connect(&signalWatcher, &TTerminationSignals::Requested, form.get(), &TMainForm::CloseWithoutAsking);
+        requested.clear();
+        ASSERT_EQ(::raise(signalNumber), 0);
+        ASSERT_TRUE(requested.wait(5000)) << signalNumber;
+        EXPECT_EQ(requested.first().first().toInt(), signalNumber);
+        EXPECT_TRUE(form->Closing);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(Dialogs.Questions.isEmpty());
+        form.reset();
+        // One log file a minute: the stamp has no seconds.
+        EXPECT_GE(LogFiles().size(), 1);
+    }
 }
 
 TEST_F(MainFormLogTest, TemporaryFilesStayInAPrivateFolder)
