@@ -85,18 +85,21 @@ def main():
     programs = {
         "floor": [os.path.join(build, "bench", "bench_engine_floor")],
         "KivoBrowser": [os.path.join(build, "browser", "KivoBrowser")],
+        "Kivo/NOSPLASH": [os.path.join(build, "browser", "KivoBrowser"), "/NOSPLASH"],
     }
     times = {name: [] for name in programs}
-    one_run(programs["floor"], port, "warmup-floor")
-    one_run(programs["KivoBrowser"], port, "warmup-kivo")
+    for name, command in programs.items():
+        one_run(command, port, "warmup-" + name.replace("/", ""))
     for run in range(runs):
         for name, command in programs.items():
-            times[name].append(one_run(command, port, "%s-%d" % (name, run)))
+            times[name].append(one_run(command, port, "%s-%d" % (name.replace("/", ""), run)))
     for name, values in times.items():
         print("%-12s median %7.1f ms  min %7.1f ms  max %7.1f ms  (%d runs)" % (
             name, 1000 * statistics.median(values), 1000 * min(values), 1000 * max(values), len(values)))
-    ratio = statistics.median(times["KivoBrowser"]) / statistics.median(times["floor"])
-    print("ratio KivoBrowser / floor: %.3f" % ratio)
+    floor = statistics.median(times["floor"])
+    for name in programs:
+        if name != "floor":
+            print("ratio %s / floor: %.3f" % (name, statistics.median(times[name]) / floor))
     server.shutdown()
 
 

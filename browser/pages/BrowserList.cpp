@@ -104,7 +104,11 @@ void TBrowserList::Go(IWebView* view, const QString& address)
 {
     if (!view)
         return;
-    view->Load(AddressToUrl(address));
+    const QUrl url = AddressToUrl(address);
+    view->Load(url);
+    // Until the engine reports the new address, the field shows the one asked for.
+    if (IsActive(view))
+        m_host.ShowAddress(url.toString());
     // The address list of the address bar takes the address here once it exists.
 }
 

@@ -11,13 +11,13 @@
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
-#include "browser/shell/StatusMemo.h"
+#include "browser/shell/TemporaryFiles.h"
+#include "browser/shell/StatusArea.h"
 #include "common/PrivateFolder.h"
 
 #include <algorithm>
 
 #include <QAction>
-#include <QMenu>
 #include <QStyle>
 #include <QCloseEvent>
 #include <QDir>
@@ -32,8 +32,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -61,18 +59,16 @@ void TMainForm::FormCreate()
 {
     m_startTick = QDateTime::currentMSecsSinceEpoch();
     m_statusLog = new TStatusLog(this);
-    m_ui->StatusMemo->Attach(m_statusLog);
-    connect(m_ui->StatusMemo, &TStatusMemo::JumpToUrl, this, &TMainForm::StatusMemoJumpToUrl);
-    connect(m_statusLog, &TStatusLog::ShowRequested, this, [this] {
-        m_ui->StatusPageControl->setCurrentIndex(0);
-        SetStatusPanelVisible(true);
-    });
+    m_statusArea = new TStatusArea({m_ui->StatusPanel, m_ui->StatusPageControl, m_ui->StatusMemo, m_ui->MainSplitter},
+                                   *m_statusLog, m_dialogs, m_settings, this);
+    connect(m_statusArea, &TStatusArea::JumpToUrl, this, &TMainForm::StatusMemoJumpToUrl);
+    connect(m_statusArea, &TStatusArea::StandardFontChanged, this, &TMainForm::SaveSettingsModel);
 
     Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
         TSettingsPaths::MoveSettingsFilesToNewDir([this](const QString& text) { ShowErrorBox(text); });
         Closing = false;
         TitleRestoreCountdown = -1;
-        m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivobrowser-XXXXXX"));
+        m_tempFiles = std::make_unique<TTemporaryFiles>();
 
         m_actions = std::make_unique<TActionRegistry>(this);
         m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
@@ -102,14 +98,11 @@ void TMainForm::FormCreate()
         m_ui->PageSplitter->setStretchFactor(0, 0);
         m_ui->PageSplitter->setStretchFactor(1, 1);
         m_ui->PageSplitter->setSizes({180, 840});
-        m_ui->MainSplitter->setStretchFactor(0, 1);
-        m_ui->MainSplitter->setStretchFactor(1, 0);
 
         BindActions();
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "OpenLastClosedAction"})
             Action(QString::fromLatin1(name))->setEnabled(false);
-        m_ui->StatusPanel->setVisible(false);
         setWindowTitle(ApplicationTitle);
     });
 }
@@ -135,10 +128,8 @@ void TMainForm::BindActions()
     connect(Action(QStringLiteral("RefreshAllAction")), &QAction::triggered, this, [this] { m_browserList->RefreshAll(); });
     connect(Action(QStringLiteral("DeleteLastPagesAction")), &QAction::triggered, this,
             [this] { m_browserList->ClearLastPageArray(); });
-    connect(Action(QStringLiteral("NewPageAction")), &QAction::triggered, this, [this] {
-        const QSignalBlocker keep(Action(QStringLiteral("OpenInNewWindowAction")));
-        m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
-    });
+    connect(Action(QStringLiteral("NewPageAction")), &QAction::triggered, this,
+            [this] { OpenInNewPage(QStringLiteral("about:blank")); });
     const auto onActive = [this](void (IWebView::*operation)()) {
         return [this, operation] {
             if (IWebView* view = m_browserList->GetActive())
@@ -182,7 +173,6 @@ void TMainForm::BindActions()
         CloseCurrentActionExecute();
     });
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemClicked, this, &TMainForm::SetActiveBrowserItem);
-    connect(m_ui->StatusMemo, &QWidget::customContextMenuRequested, this, &TMainForm::ShowStatusPopupMenu);
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
 }
 
@@ -211,10 +201,9 @@ void TMainForm::FormShow()
         m_ui->StatusPageControl->setCurrentIndex(0);
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
-        ApplyStatusFont();
+        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         ++m_settings.NumberOfStarts;
     });
-    Q_EMIT StartPagesOpened();
 }
 
 void TMainForm::LoadSettings()
@@ -228,8 +217,39 @@ void TMainForm::LoadSettings()
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
-        SetStatusPanelVisible(m_settings.ShowStatusPageControl);
-        m_ui->BrowserPageControl->tabBar()->setVisible(m_settings.UseTabs);
+        m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
+        InitializeTabState(false);
+    });
+}
+
+void TMainForm::InitializeTabState(bool ask)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InitializeTabState", [&] {
+        QStringList reopen;
+        if (ask && m_browserList->Count() > 0) {
+            const auto answer = ShowDialogBox(LangText(264) + LangText(265) + LangText(266), TDialogType::Question,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+            if (answer == QMessageBox::No)
+                return;
+            if (answer == QMessageBox::Ignore) {
+                for (int i = 0; i < m_browserList->Count(); ++i)
+                    reopen.append(m_browserList->GetList(i)->WebBrowser()->Url().toString());
+            }
+            if (answer == QMessageBox::Ignore || answer == QMessageBox::Yes)
+                m_browserList->CloseAll();
+        }
+        // Tabs (0) are the tab widget's own look; buttons (1) and flat buttons
+        // (2) become its flat document look. Without tabs the strip is hidden and
+        // each page's tab keeps the visibility it was made with.
+        QTabWidget* tabs = m_ui->BrowserPageControl;
+        tabs->setDocumentMode(!m_settings.UseTabs || m_settings.UseTabButtons != 0);
+        tabs->tabBar()->setVisible(m_settings.UseTabs);
+        if (m_settings.UseTabs) {
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabVisible(i, true);
+        }
+        for (const QString& address : reopen)
+            OpenInNewPage(address);
     });
 }
 
@@ -237,7 +257,7 @@ void TMainForm::SaveSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
-        m_settings.ShowStatusPageControl = IsStatusPanelShown();
+        m_settings.ShowStatusPageControl = m_statusArea->IsShown();
         if (!isMaximized()) {
             m_settings.FormLeft = x();
             m_settings.FormTop = y();
@@ -306,13 +326,7 @@ QList<TSavedPage> TMainForm::OpenPages() const
 
 bool TMainForm::OpenSavedPage(const QString& url)
 {
-    QAction* newWindow = Action(QStringLiteral("OpenInNewWindowAction"));
-    const QSignalBlocker keep(newWindow);
-    const bool wasChecked = newWindow->isChecked();
-    newWindow->setChecked(true);
-    const IWebView* view = m_browserList->AddNewBrowserInstance(url);
-    newWindow->setChecked(wasChecked);
-    return view != nullptr;
+    return OpenInNewPage(url) != nullptr;
 }
 
 void TMainForm::SelectFirstPage()
@@ -337,6 +351,17 @@ void TMainForm::LogError(const QString& line)
 void TMainForm::ShowErrorBox(const QString& text)
 {
     ShowDialogBox(text, TDialogType::Error, QMessageBox::Ok);
+}
+
+IWebView* TMainForm::OpenInNewPage(const QString& address)
+{
+    QAction* inNewWindow = Action(QStringLiteral("OpenInNewWindowAction"));
+    const QSignalBlocker quiet(inNewWindow);
+    const bool wasChecked = inNewWindow->isChecked();
+    inNewWindow->setChecked(true);
+    IWebView* view = m_browserList->AddNewBrowserInstance(address);
+    inNewWindow->setChecked(wasChecked);
+    return view;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -384,7 +409,7 @@ void TMainForm::FormDestroy()
         if (m_settings.SaveLog)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
         m_browserList->CloseAll();
-        m_tempDir.reset();
+        m_tempFiles.reset();
     } catch (...) {
         AddToLittleMemo(Kivo::ExceptionLine("TMainForm.FormDestroy", Kivo::CurrentExceptionMessage()), true);
         try {
@@ -435,44 +460,19 @@ QString TMainForm::LogFolder()
 
 bool TMainForm::SaveLogAsTXT(const QString& fileName)
 {
-    try {
-        m_statusLog->SaveToFile(fileName);
-        AddToLittleMemo(LanguagePack().Format(218, {fileName}), false);
-        return true;
-    } catch (const std::exception& e) {
-        AddToLittleMemo(LanguagePack().Format(219, {fileName, QString::fromUtf8(e.what())}), true);
-        return false;
-    }
-}
-
-QWidget* TMainForm::StatusPanel() const
-{
-    return m_ui->StatusPanel;
-}
-
-void TMainForm::SetStatusPanelVisible(bool visible)
-{
-    m_ui->StatusPanel->setVisible(visible);
-    if (visible && !m_statusPanelSized) {
-        // The first showing gives the log a strip of the window, not half of it.
-        m_statusPanelSized = true;
-        const int total = m_ui->MainSplitter->height();
-        const int strip = qMin(160, total / 3);
-        m_ui->MainSplitter->setSizes({total - strip, strip});
-    }
+    return m_statusArea->SaveLogAsTXT(fileName);
 }
 
 bool TMainForm::IsStatusPanelShown() const
 {
-    return !m_ui->StatusPanel->isHidden();
+    return m_statusArea->IsShown();
 }
 
 void TMainForm::ShowStatusActionExecute()
 {
     Kivo::Guarded(LogSink(), "TMainForm.ShowStatusActionExecute",
                   [&] {
-                      m_ui->StatusPageControl->setCurrentIndex(0);
-                      SetStatusPanelVisible(!IsStatusPanelShown());
+                      m_statusArea->Toggle();
                   });
 }
 
@@ -482,47 +482,19 @@ void TMainForm::StatusMemoJumpToUrl(const QString& address)
                   [&] { m_browserList->AddNewBrowserInstance(address); });
 }
 
-void TMainForm::ShowStatusPopupMenu(const QPoint& position)
-{
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu->addAction(LangText(193)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(0); });
-    connect(menu->addAction(LangText(194)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(1); });
-    menu->addSeparator();
-    connect(menu->addAction(LangText(195)), &QAction::triggered, this, &TMainForm::AlsTXTDateispeichern1Click);
-    menu->popup(m_ui->StatusMemo->viewport()->mapToGlobal(position));
-}
-
 void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
 {
     Kivo::Guarded(LogSink(), "TMainForm.Schriftart1Click", [&] {
-        if (tag == 0) {
-            if (const auto font = m_dialogs.ChooseFont(this, m_ui->StatusMemo->font(), 6, 24))
-                m_ui->StatusMemo->setFont(*font);
-            return;
-        }
-        m_settings.StatusFontName = m_ui->StatusMemo->font().family();
-        m_settings.StatusFontSize = m_ui->StatusMemo->font().pointSize();
-        SaveSettingsModel();
+        if (tag == 0)
+            m_statusArea->ChooseFont();
+        else
+            m_statusArea->SetFontAsStandard();
     });
 }
 
 void TMainForm::AlsTXTDateispeichern1Click()
 {
-    Kivo::Guarded(LogSink(), "TMainForm.AlsTXTDateiSpeichern1Click",
-                  [&] {
-                      const QString fileName = m_dialogs.AskSaveFileName(this, QStringLiteral("Statusmemo speichern"),
-                                                                         QDir::homePath());
-                      if (!fileName.isEmpty())
-                          SaveLogAsTXT(fileName);
-                  });
-}
-
-void TMainForm::ApplyStatusFont()
-{
-    QFont font(m_settings.StatusFontName, m_settings.StatusFontSize);
-    font.setStyleHint(QFont::Monospace);
-    m_ui->StatusMemo->setFont(font);
+    Kivo::Guarded(LogSink(), "TMainForm.AlsTXTDateiSpeichern1Click", [&] { m_statusArea->SaveFromDialog(); });
 }
 
 QMessageBox::StandardButton TMainForm::ShowDialogBox(const QString& text, TDialogType type,
@@ -585,22 +557,13 @@ void TMainForm::BringAppToFront()
 
 QString TMainForm::GetTemporaryFileName()
 {
-    if (!m_tempDir || !m_tempDir->isValid())
-        return {};
-    QTemporaryFile file(m_tempDir->path() + QStringLiteral("/tmpXXXXXX.tmp"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    return file.fileName();
+    return m_tempFiles ? m_tempFiles->GetTemporaryFileName() : QString();
 }
 
 void TMainForm::DeleteAllTempFiles()
 {
-    if (!m_tempDir || !m_tempDir->isValid())
-        return;
-    QDir folder(m_tempDir->path());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
-        folder.remove(name);
+    if (m_tempFiles)
+        m_tempFiles->DeleteAllTempFiles();
 }
 
 // ---------------------------------------------------------------- pages
@@ -814,6 +777,10 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
 
 void TMainForm::ShowProgress(int percent)
 {
+    if (percent > 0 && !m_firstProgressSeen) {
+        m_firstProgressSeen = true;
+        Q_EMIT FirstPageUnderWay();
+    }
     m_progressBar->setValue(percent);
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }

@@ -22,10 +22,11 @@ class IWebViewFactory;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QTemporaryDir;
 class TActionRegistry;
 class TBrowserList;
+class TStatusArea;
 class TStatusLog;
+class TTemporaryFiles;
 
 namespace Ui {
 class MainForm;
@@ -46,9 +47,7 @@ public:
     QAction* Action(const QString& name) const;
     TXIniClass& MutableSettings() { return m_settings; }
     QLineEdit* URLEdit() const { return m_urlEdit; }
-    QWidget* StatusPanel() const;
     bool IsStatusPanelShown() const;
-    void SetStatusPanelVisible(bool visible);
     int PagesOpenedSinceStart() const { return m_pagesOpened; }
 
     // The one entry point for status log lines.
@@ -75,6 +74,11 @@ public:
     void CloseWithoutAsking();
 
     void ChangeActivePage(bool down);
+    // Applies "UseTabs" and "UseTabButtons"; with ask and open pages it first
+    // asks whether to close them (Ignore: close and open them again afterwards).
+    void InitializeTabState(bool ask);
+    // A new page whatever "In neuem Fenster öffnen" says.
+    IWebView* OpenInNewPage(const QString& address);
 
     // A new empty file in the program's private temporary folder.
     QString GetTemporaryFileName();
@@ -118,8 +122,8 @@ public:
     int TitleRestoreCountdown = -1;
 
 Q_SIGNALS:
-    // The first showing has opened its pages (benchmarks and tests wait for it).
-    void StartPagesOpened();
+    // The first page of this run reported progress.
+    void FirstPageUnderWay();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,7 +143,6 @@ private:
     void WMOpenURL();
     void BringAppToFront();
     void BindActions();
-    void ApplyStatusFont();
     QString DatePaneText(const QDate& date) const;
 
     void BrowserPageControlChange(int index);
@@ -147,7 +150,6 @@ private:
     void CloseCurrentActionExecute();
     void CloseAllActionExecute();
     void MultiCloseActionExecute();
-    void ShowStatusPopupMenu(const QPoint& position);
 
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
@@ -164,18 +166,19 @@ private:
     // page opened before them cannot replace the pages saved at the last exit.
     bool m_startPagesOpened = false;
     TStatusLog* m_statusLog = nullptr;
+    TStatusArea* m_statusArea = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
-    std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<TTemporaryFiles> m_tempFiles;
     QLineEdit* m_urlEdit = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;
-    qint64 m_startTick = 0;
+    qint64 m_startTick = 0;  // shown by the About box
     int m_pagesOpened = 0;
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
-    bool m_statusPanelSized = false;
+    bool m_firstProgressSeen = false;
     QStringList m_pendingOpenURLs;
 };

@@ -59,7 +59,7 @@ TInstanceHandOver::TInstanceHandOver(QString text, int timeoutMs, QObject* paren
 void TInstanceHandOver::Start()
 {
     if (m_text.isEmpty()) {
-        QTimer::singleShot(0, this, [this] { Finish(true); });
+        Finish(true);
         return;
     }
     m_deadline = QDateTime::currentMSecsSinceEpoch() + m_timeoutMs;
@@ -94,5 +94,6 @@ void TInstanceHandOver::Finish(bool delivered)
     if (m_finished)
         return;
     m_finished = true;
-    Q_EMIT Finished(delivered);
+    // Always from the event loop, so that a caller may start it before exec().
+    QTimer::singleShot(0, this, [this, delivered] { Q_EMIT Finished(delivered); });
 }

@@ -58,8 +58,9 @@ protected:
             EXPECT_EQ(tabs->widget(i), List().GetList(i)->TabSheet()) << "tab " << i;
             EXPECT_EQ(List().GetBrowserPageControlIndex(List().GetList(i)->WebBrowser()), i) << "node " << i;
         }
-        if (IWebView* active = List().GetActive())
+        if (IWebView* active = List().GetActive()) {
             EXPECT_EQ(tabs->currentIndex(), List().GetBrowserIndex(active));
+        }
     }
 
     static void ProcessQueued() { QCoreApplication::processEvents(); }
@@ -437,6 +438,81 @@ TEST_F(BrowserListTest, StatusLogMenuSavesAndSetsTheFont)
     Form->SchriftartStatusPopupMenuItemClick(1);
     EXPECT_EQ(Form->Settings().StatusFontSize, 13);
     EXPECT_EQ(Form->Settings().StatusFontName, QStringLiteral("DejaVu Sans Mono"));
+    // Stored at once, not only at the end.
+    const TSettingFile file(Form->Settings().SettingFileName());
+    EXPECT_EQ(file.GetInteger(QStringLiteral("Logging"), QStringLiteral("StatusFontSize"), 0), 13);
+    EXPECT_EQ(file.GetString(QStringLiteral("Logging"), QStringLiteral("StatusFontName"), QString()),
+              QStringLiteral("DejaVu Sans Mono"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserListTest, NewPageCommandAlwaysMakesAPage)
+{
+    Open({"a"});
+    Form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
+    Form->Action(QStringLiteral("NewPageAction"))->trigger();
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(List().GetActive()->Url(), QUrl(QStringLiteral("about:blank")));
+    EXPECT_FALSE(Form->Action(QStringLiteral("OpenInNewWindowAction"))->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+struct TTabStateCase {
+    const char* Name;
+    int PagesOpen;
+    QMessageBox::StandardButton Answer;
+    bool Asked;
+    QStringList PagesAfter;
+};
+
+class TabState : public BrowserListTest, public ::testing::WithParamInterface<TTabStateCase> {};
+
+TEST_P(TabState, AsksBeforeChangingTheTabLook)
+{
+    const TTabStateCase& c = GetParam();
+    QStringList names = {"a", "b"};
+    Open(names.mid(0, c.PagesOpen));
+    Form->MutableSettings().UseTabButtons = 2;
+    Dialogs.Answers = {c.Answer};
+
+    Form->InitializeTabState(true);
+
+    EXPECT_EQ(Dialogs.Questions.size(), c.Asked ? 1 : 0);
+    if (c.Asked) {
+        EXPECT_TRUE(Dialogs.Questions.first().startsWith(QStringLiteral("Du hast ausgewählt")));
+        EXPECT_TRUE(Dialogs.Questions.first().endsWith(QStringLiteral("geschlossen werden?")));
+    }
+    QStringList after;
+    for (int i = 0; i < List().Count(); ++i)
+        after.append(NameOf(List().GetList(i)->WebBrowser()));
+    EXPECT_EQ(after, c.PagesAfter);
+    EXPECT_EQ(Form->BrowserPageControl()->documentMode(), c.Answer != QMessageBox::No || !c.Asked);
+    ExpectViewsInStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TabState,
+    ::testing::Values(TTabStateCase{"NoPages", 0, QMessageBox::Yes, false, {}},
+                      TTabStateCase{"YesClosesAll", 2, QMessageBox::Yes, true, {}},
+                      TTabStateCase{"NoChangesNothing", 2, QMessageBox::No, true, {"a", "b"}},
+                      TTabStateCase{"IgnoreReopens", 2, QMessageBox::Ignore, true, {"a", "b"}},
+                      TTabStateCase{"ClosedBoxAppliesOnly", 2, QMessageBox::Cancel, true, {"a", "b"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserListTest, IgnoreReopensFreshPages)
+{
+    Open({"a", "b"});
+    Dialogs.Answers = {QMessageBox::Ignore};
+    Form->InitializeTabState(true);
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(List().GetLastPage(1).URL, QStringLiteral("http://a.test/")) << "all pages were closed first";
+    EXPECT_EQ(List().GetLastPage(2).URL, QStringLiteral("http://b.test/"));
 }
 
 }  // namespace

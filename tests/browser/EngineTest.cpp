@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -35,14 +36,26 @@ bool WaitUntil(Condition condition, int timeoutMs = 30000)
     return true;
 }
 
+// The engine writes the last files of a closed profile from its own threads;
+// they must land before the test's private home is removed.
+void LetTheProfileSettle()
+{
+    WaitUntil([] { return false; }, 500);
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     KivoTest::THttpServer Server;
-    TWebEngineFactory Factory;
+    std::unique_ptr<TWebEngineFactory> Factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs Dialogs;
-    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(Factory, Dialogs);
+    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(*Factory, Dialogs);
 
-    ~EngineTest() override { Form.reset(); }
+    ~EngineTest() override
+    {
+        Form.reset();
+        Factory.reset();
+        LetTheProfileSettle();
+    }
 
     QString TabText(int i) { return Form->BrowserPageControl()->tabText(i); }
 };
@@ -77,7 +90,7 @@ TEST_F(EngineTest, TwoLocalPagesInTwoTabsThenOneClosed)
     EXPECT_EQ(list.GetLastPage(1).Title, QStringLiteral("Seite Zwei"));
 
     // The profile keeps its files under the test's own XDG folders.
-    QWebEngineProfile* profile = Factory.Profile();
+    QWebEngineProfile* profile = Factory->Profile();
     EXPECT_FALSE(profile->isOffTheRecord());
     EXPECT_TRUE(profile->persistentStoragePath().startsWith(KivoTest::CurrentHome().DataHome()));
     EXPECT_TRUE(profile->cachePath().startsWith(KivoTest::CurrentHome().CacheHome()));
@@ -117,11 +130,97 @@ TEST_F(EngineTest, PageScriptResultArrivesExactlyOnce)
     ASSERT_EQ(results.size(), 1);
     Server.Release("/langsam");
 
-    // Closing the page ends a pending script too, also with a missing script file.
+    // A missing script fails at once.
     results.clear();
     view->RunScript(QStringLiteral(":/js/fehlt.js"), {}, [&](const TScriptResult& result) { results.append(result); });
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results.first().Ok);
+
+    // A script that outlasts its time-out fails once; its late value is dropped.
+    const QString busy = KivoTest::CurrentHome().Root() + QStringLiteral("/busy.js");
+    {
+        QFile file(busy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("var end = Date.now() + KIVO_INPUT; while (Date.now() < end) {} return 'spaet';");
+    }
+    Server.Release("/skript");
+    ASSERT_TRUE(WaitUntil([&] { return !view->IsLoading(); }));
+    results.clear();
+    view->RunScript(busy, 600, [&](const TScriptResult& result) { results.append(result); }, 50);
+    ASSERT_TRUE(WaitUntil([&] { return !results.isEmpty(); }));
+    EXPECT_FALSE(results.first().Ok);
+    EXPECT_EQ(results.first().Error, QStringLiteral("timed out"));
+    WaitUntil([] { return false; }, 1000);
+    EXPECT_EQ(results.size(), 1);
+
+    // Closing the page ends a pending script as failed, once.
+    results.clear();
+    view->RunScript(busy, 300, [&](const TScriptResult& result) { results.append(result); });
+    Form->BrowserList().DeleteSelectedBrowserInstance(Form->BrowserList().GetBrowserIndex(view));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results.first().Ok);
+    WaitUntil([] { return false; }, 800);
+    EXPECT_EQ(results.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
+{
+    KivoTest::THttpServer server;
+    server.AddPage("/start", QStringLiteral("Startseite"));
+    auto factory = std::make_unique<TWebEngineFactory>();
+    TScriptedDialogs dialogs;
+    int told = 0;
+    factory->PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
+    ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
+    ASSERT_TRUE(server.WaitForRequest("/start"));
+
+    TStartOptions start;
+    start.Address = server.Url(QStringLiteral("/start")).toString();
+    auto form = std::make_unique<TMainForm>(*factory, dialogs, start);
+    form->show();
+    ASSERT_EQ(form->BrowserList().Count(), 1);
+    IWebView* view = form->BrowserList().GetActive();
+    ASSERT_TRUE(WaitUntil([&] { return form->BrowserPageControl()->tabText(0) == QStringLiteral("Startseite"); }));
+    EXPECT_EQ(view->Url(), server.Url(QStringLiteral("/start")));
+    EXPECT_TRUE(view->Widget()->isVisible());
+    EXPECT_EQ(server.RequestCount("/start"), 1);
+    EXPECT_EQ(told, 1);
+
+    // A later address in the same view loads normally.
+    server.AddPage("/weiter", QStringLiteral("Weiter"));
+    form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
+    form->BrowserList().AddNewBrowserInstance(server.Url(QStringLiteral("/weiter")).toString());
+    ASSERT_TRUE(server.WaitForRequest("/weiter"));
+    form.reset();
+    factory.reset();
+    LetTheProfileSettle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineTest, ScriptWindowBecomesAPageAndClosesItselfLater)
+{
+    Server.AddPage("/opener", QStringLiteral("Opener"),
+                   QStringLiteral("<script>window.open('/popup', '_blank');</script>"));
+    Server.AddPage("/popup", QStringLiteral("Popup"),
+                   QStringLiteral("<script>setTimeout(function(){ window.close(); }, 300);</script>"));
+    TBrowserList& list = Form->BrowserList();
+    IWebView* opener = list.AddNewBrowserInstance(Server.Url(QStringLiteral("/opener")).toString());
+    ASSERT_NE(opener, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() == 2 && Server.RequestCount("/popup") == 1; }))
+        << "the script's window did not become a page";
+    IWebView* popup = list.GetList(1)->WebBrowser();
+    EXPECT_EQ(list.GetActive(), popup);
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() == 1; })) << "the page did not close itself";
+    EXPECT_EQ(list.GetActive(), opener);
+    EXPECT_EQ(list.GetLastPage(1).URL, Server.Url(QStringLiteral("/popup")).toString());
 }
 
 }  // namespace

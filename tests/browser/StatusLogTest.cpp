@@ -211,8 +211,9 @@ TEST_P(ShutdownOrder, AsksThenClosesThenWritesTheLog)
     EXPECT_EQ(Form->close(), c.Closes);
     EXPECT_EQ(Form->Closing, c.Closes);
     EXPECT_EQ(Dialogs.Questions.size(), c.AskForClose ? 1 : 0);
-    if (c.AskForClose)
+    if (c.AskForClose) {
         EXPECT_EQ(Dialogs.Questions.first(), LangText(209));
+    }
     if (!c.Closes) {
         EXPECT_EQ(Form->BrowserList().Count(), 1);
         return;
@@ -239,22 +240,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ShutdownOrder,
                          ::testing::Values(TExitCase{true, false, QMessageBox::Cancel, true, true},
                                            TExitCase{false, false, QMessageBox::Cancel, true, false},
                                            TExitCase{true, true, QMessageBox::No, false, false},
-                                           TExitCase{true, true, QMessageBox::Yes, true, true}));
+                                           TExitCase{true, true, QMessageBox::Yes, true, true}),
+                         [](const auto& info) {
+                             const TExitCase& c = info.param;
+                             return std::string(c.SaveLog ? "SaveLog" : "NoLog") + (c.AskForClose ? "Ask" : "")
+                                    + (c.AskForClose ? (c.Closes ? "Yes" : "No") : "");
+                         });
 
-TEST_F(MainFormLogTest, TerminationSignalClosesWithoutAsking)
+TEST_F(MainFormLogTest, TerminationSignalsCloseWithoutAsking)
 {
-    KivoTest::PrepareSettings({{"Logging", "SaveLog", QStringLiteral("1")}, {"Options", "AskForClose", QStringLiteral("1")}});
-    Form->show();
     TTerminationSignals signalWatcher;
-    QObject::connect(&signalWatcher, &TTerminationSignals::Requested, Form.get(), &TMainForm::CloseWithoutAsking);
     QSignalSpy requested(&signalWatcher, &TTerminationSignals::Requested);
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(requested.wait(5000));
-    EXPECT_EQ(requested.first().first().toInt(), SIGTERM);
-    EXPECT_TRUE(Form->Closing);
-    EXPECT_TRUE(Dialogs.Questions.isEmpty());
-    Form.reset();
-    EXPECT_EQ(LogFiles().size(), 1);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        KivoTest::PrepareSettings(
+            {{"Logging", "SaveLog", QStringLiteral("1")}, {"Options", "AskForClose", QStringLiteral("1")}});
+        auto form = std::make_unique<TMainForm>(Factory, Dialogs);
+        form->show();
+        QObject::connect(&signalWatcher, &TTerminationSignals::Requested, form.get(), &TMainForm::CloseWithoutAsking);
+        requested.clear();
+        ASSERT_EQ(::raise(signalNumber), 0);
+        ASSERT_TRUE(requested.wait(5000)) << signalNumber;
+        EXPECT_EQ(requested.first().first().toInt(), signalNumber);
+        EXPECT_TRUE(form->Closing);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(Dialogs.Questions.isEmpty());
+        form.reset();
+        // One log file a minute: the stamp has no seconds.
+        EXPECT_GE(LogFiles().size(), 1);
+    }
 }
 
 TEST_F(MainFormLogTest, TemporaryFilesStayInAPrivateFolder)

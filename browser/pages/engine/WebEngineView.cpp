@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace KivoEngine {
@@ -139,7 +140,13 @@ TWebEngineView::~TWebEngineView()
 }
 
 QWidget* TWebEngineView::Widget() { return m_view; }
-void TWebEngineView::Load(const QUrl& url) { m_page->load(url); }
+void TWebEngineView::Load(const QUrl& url)
+{
+    const QUrl preloaded = std::exchange(m_preloaded, QUrl());
+    if (preloaded.isValid() && preloaded == url)
+        return;
+    m_page->load(url);
+}
 void TWebEngineView::Reload() { m_page->triggerAction(QWebEnginePage::Reload); }
 void TWebEngineView::Stop() { m_page->triggerAction(QWebEnginePage::Stop); }
 void TWebEngineView::Back() { m_page->triggerAction(QWebEnginePage::Back); }
@@ -202,7 +209,52 @@ TWebEngineFactory::TWebEngineFactory() = default;
 
 TWebEngineFactory::~TWebEngineFactory()
 {
+    m_prepared.reset();
     delete m_profile;
+}
+
+namespace {
+
+// Tells once that the first request of a page is on its way, then leaves it.
+class TFirstRequestWatch : public QWebEngineUrlRequestInterceptor {
+public:
+    TFirstRequestWatch(QWebEnginePage* page, std::function<void()> requestSent)
+        : QWebEngineUrlRequestInterceptor(page)
+        , m_page(page)
+        , m_requestSent(std::move(requestSent))
+    {
+        m_page->setUrlRequestInterceptor(this);
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo&) override
+    {
+        if (m_told)
+            return;
+        m_told = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_page->setUrlRequestInterceptor(nullptr);
+            if (m_requestSent)
+                m_requestSent();
+            deleteLater();
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    QWebEnginePage* m_page;
+    std::function<void()> m_requestSent;
+    bool m_told = false;
+};
+
+}  // namespace
+
+void TWebEngineFactory::PrepareFirstView(const QUrl& url, std::function<void()> requestSent)
+{
+    if (m_prepared || !url.isValid())
+        return;
+    m_prepared = std::make_unique<TWebEngineView>(Profile(), nullptr);
+    new TFirstRequestWatch(m_prepared->m_page, std::move(requestSent));
+    m_prepared->Load(url);
+    m_prepared->m_preloaded = url;
 }
 
 QWebEngineProfile* TWebEngineFactory::Profile()
@@ -223,5 +275,9 @@ QWebEngineProfile* TWebEngineFactory::Profile()
 
 std::unique_ptr<IWebView> TWebEngineFactory::CreateView(QWidget* parent)
 {
+    if (m_prepared) {
+        m_prepared->Widget()->setParent(parent);
+        return std::move(m_prepared);
+    }
     return std::make_unique<TWebEngineView>(Profile(), parent);
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -46,7 +48,9 @@ private:
     bool m_loading = false;
     int m_progress = 0;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
+    QUrl m_preloaded;  // loaded before the page took the view; its first Load is this one
 
+    friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
 };
 
@@ -57,9 +61,16 @@ class TWebEngineFactory : public IWebViewFactory {
 public:
     TWebEngineFactory();
     ~TWebEngineFactory() override;
+    // The first view made hands over the view prepared here.
     std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
     QWebEngineProfile* Profile();
 
+    // Starts the engine and the first page's request before the window is
+    // built; the first page that opens this address takes the view over.
+    // requestSent runs (from the event loop) once the request has gone out.
+    void PrepareFirstView(const QUrl& url, std::function<void()> requestSent);
+
 private:
     QWebEngineProfile* m_profile = nullptr;
+    std::unique_ptr<TWebEngineView> m_prepared;
 };
