@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"
+#include "browser/pages/BlockPatternList.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/settings/OpenSitesForm.h"
@@ -188,6 +189,30 @@ TEST_F(MainFormSettingsTest, TheEndWritesTheSettingsBack)
     EXPECT_EQ(file.GetString(QStringLiteral("Version"), QStringLiteral("Version"), QString()),
               TXIniClass::CurrentVersion());
     EXPECT_EQ(SavedAddresses(), kSaved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultBlockedURLs, BlockAdvertisingAndLeaveTheDefaultServicesAlone)
+{
+    TXIniClass model;
+    model.SetDefaultBlockedURLs();
+    model.SetDefaultSearchEngines();
+    model.SetDefaultNews();
+    model.SetDefaultTranslations();
+    const TBlockPatternList list(model.BlockedURLs);
+    for (const char* address : {"http://example.org/pop.htm", "http://example.org/advertising/",
+                                "https://ad.doubleclick.net/ddm/x", "https://pagead2.googlesyndication.com/pagead/js",
+                                "https://cdn.taboola.com/libtrc/loader.js"})
+        EXPECT_TRUE(list.Matches(QString::fromLatin1(address))) << address;
+    QStringList allowed{QStringLiteral("https://www.heise.de/"), QStringLiteral("http://example.org/popular.htm")};
+    for (const QStringList* urls : {&model.SearchURLs, &model.NewsURLs, &model.TranslationURLs})
+        allowed += *urls;
+    for (const QString& address : allowed)
+        EXPECT_FALSE(list.Matches(QString(address).replace(QStringLiteral("%s"), QStringLiteral("wort"))))
+            << address.toStdString();
 }
 
 }  // namespace
