@@ -1,0 +1,29 @@
+#pragma once
+
+// An in-process peer on 127.0.0.1 that accepts connections and then stays
+// silent, or sends only what the test tells it to (a greeting, say).
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace KivoTest {
+
+class TSilentFtpServer : public QObject {
+public:
+    // greeting: bytes sent right after accepting (empty: nothing at all).
+    explicit TSilentFtpServer(QByteArray greeting = {});
+    quint16 Port() const { return m_server.serverPort(); }
+    // Everything the clients sent so far.
+    QByteArray Received() const { return m_received; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_greeting;
+    QByteArray m_received;
+    QList<QPointer<QTcpSocket>> m_clients;
+};
+
+}  // namespace KivoTest
