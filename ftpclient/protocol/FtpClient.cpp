@@ -100,6 +100,8 @@ QCoro::Task<bool> TFtpClient::Next(quint64 gen)
 
 void TFtpClient::ReadControl()
 {
+    if (!m_control->isOpen())
+        return;
     const QByteArray bytes = m_control->readAll();
     if (bytes.isEmpty())
         return;
@@ -119,7 +121,7 @@ QCoro::Task<std::optional<TFtpReply>> TFtpClient::ReadReply(quint64 gen)
         if (m_parser.HasReply()) {
             m_lastReply = m_parser.TakeReply();
             DisplayReply(m_lastReply);
-            co_return m_lastReply;
+            co_return std::optional<TFtpReply>(m_lastReply);  // a copy: the promise moves from what it gets
         }
         if (m_parser.HasError()) {
             Fail(QStringLiteral("The server sent an overlong reply; connection closed"));
@@ -131,7 +133,8 @@ QCoro::Task<std::optional<TFtpReply>> TFtpClient::ReadReply(quint64 gen)
             MarkClosed(1);
             co_return std::nullopt;
         }
-        if (!co_await Next(gen))
+        const bool alive = co_await Next(gen);
+        if (!alive)
             co_return std::nullopt;
     }
 }
@@ -190,7 +193,7 @@ bool TFtpClient::Send(const QString& line)
     return true;
 }
 
-QCoro::Task<std::optional<TFtpReply>> TFtpClient::Command(quint64 gen, const QString& line)
+QCoro::Task<std::optional<TFtpReply>> TFtpClient::Command(quint64 gen, QString line)
 {
     if (!Send(line))
         co_return std::nullopt;
@@ -201,7 +204,7 @@ QCoro::Task<std::optional<TFtpReply>> TFtpClient::Command(quint64 gen, const QSt
     }
 }
 
-QCoro::Task<bool> TFtpClient::Simple(TRequest request, const QString& line)
+QCoro::Task<bool> TFtpClient::Simple(TRequest request, QString line)
 {
     const quint64 gen = Begin(request);
     if (!gen)
@@ -234,7 +237,8 @@ QCoro::Task<bool> TFtpClient::Connect()
             Q_EMIT SessionConnected(1);
             co_return End(gen, TRequest::Connect, false);
         }
-        if (!co_await Next(gen)) {
+        const bool alive = co_await Next(gen);
+        if (!alive) {
             if (Current(gen))
                 Q_EMIT SessionConnected(1);
             co_return End(gen, TRequest::Connect, false);
@@ -333,7 +337,7 @@ QCoro::Task<bool> TFtpClient::Quote(const QString& line)
     return Simple(TRequest::Quote, line);
 }
 
-QCoro::Task<bool> TFtpClient::Rename(const QString& oldName, const QString& newName)
+QCoro::Task<bool> TFtpClient::Rename(QString oldName, QString newName)
 {
     const quint64 gen = Begin(TRequest::Rename);
     if (!gen)
@@ -367,7 +371,7 @@ QCoro::Task<bool> TFtpClient::Dir(QByteArray* listing)
     co_return End(gen, TRequest::Dir, ok);
 }
 
-QCoro::Task<bool> TFtpClient::Get(const QString& hostFile, const QString& localFile)
+QCoro::Task<bool> TFtpClient::Get(QString hostFile, QString localFile)
 {
     const quint64 gen = Begin(TRequest::Get);
     if (!gen)
@@ -394,7 +398,7 @@ QCoro::Task<bool> TFtpClient::Get(const QString& hostFile, const QString& localF
     co_return End(gen, TRequest::Get, ok);
 }
 
-QCoro::Task<bool> TFtpClient::Put(const QString& localFile, const QString& hostFile)
+QCoro::Task<bool> TFtpClient::Put(QString localFile, QString hostFile)
 {
     const quint64 gen = Begin(TRequest::Put);
     if (!gen)
@@ -492,18 +496,20 @@ QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
     while (socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState)
             co_return Fail(QStringLiteral("Data connection failed: ") + socket->errorString());
-        if (!co_await Next(gen))
+        const bool alive = co_await Next(gen);
+        if (!alive)
             co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, const QString& command, TDirection direction,
+QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection direction,
                                        QIODevice* device, bool reportProgress, qint64 limit)
 {
     if (!IsSafeArgument(command))
         co_return Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
-    if (!co_await OpenDataConnection(gen)) {
+    const bool opened = co_await OpenDataConnection(gen);
+    if (!opened) {
         if (Current(gen))
             CloseData();
         co_return false;
@@ -557,7 +563,8 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, const QString& command, TDir
                 if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
                     && m_data->bytesAvailable() == 0)
                     dataDone = true;
-            } else if (m_data->state() == QAbstractSocket::ConnectedState && !sourceDone) {
+            } else if (started && m_data->state() == QAbstractSocket::ConnectedState && !sourceDone) {
+                // Data goes out only after the server announced the transfer.
                 while (m_data->bytesToWrite() < MaxQueued) {
                     chunk = device->read(ChunkSize);
                     if (chunk.isEmpty()) {
@@ -575,9 +582,10 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, const QString& command, TDir
                 }
                 if (sourceDone && localError.isEmpty())
                     m_data->disconnectFromHost();  // flushes, then closes
-            } else if (m_data->state() == QAbstractSocket::UnconnectedState) {
+            }
+            if (direction == TDirection::Upload && m_data->state() == QAbstractSocket::UnconnectedState) {
                 dataDone = true;
-                if (!sourceDone && !final)
+                if (!sourceDone && !final && localError.isEmpty())
                     localError = QStringLiteral("The server closed the data connection");
             }
             if (abort || !localError.isEmpty()) {
@@ -596,7 +604,8 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, const QString& command, TDir
             CloseAll();
             co_return false;
         }
-        if (!co_await Next(gen))
+        const bool alive = co_await Next(gen);
+        if (!alive)
             co_return false;
     }
     CloseData();

@@ -71,13 +71,13 @@ public:
     QCoro::Task<bool> Dir(QByteArray* listing);
     // RETR into localFile. The file is written beside the target and replaces
     // it only after the transfer succeeded; a symbolic link is never written through.
-    QCoro::Task<bool> Get(const QString& hostFile, const QString& localFile);
+    QCoro::Task<bool> Get(QString hostFile, QString localFile);
     // STOR of localFile.
-    QCoro::Task<bool> Put(const QString& localFile, const QString& hostFile);
+    QCoro::Task<bool> Put(QString localFile, QString hostFile);
     QCoro::Task<bool> Mkd(const QString& name);
     QCoro::Task<bool> Rmd(const QString& name);
     QCoro::Task<bool> Dele(const QString& name);
-    QCoro::Task<bool> Rename(const QString& oldName, const QString& newName);
+    QCoro::Task<bool> Rename(QString oldName, QString newName);
     // Sends exactly one line as it stands.
     QCoro::Task<bool> Quote(const QString& line);
 
@@ -117,10 +117,10 @@ private:
     QCoro::Task<bool> Next(quint64 gen);
     QCoro::Task<std::optional<TFtpReply>> ReadReply(quint64 gen);
     bool Send(const QString& line);
-    QCoro::Task<std::optional<TFtpReply>> Command(quint64 gen, const QString& line);
-    QCoro::Task<bool> Simple(TRequest request, const QString& line);
+    QCoro::Task<std::optional<TFtpReply>> Command(quint64 gen, QString line);
+    QCoro::Task<bool> Simple(TRequest request, QString line);
     QCoro::Task<bool> OpenDataConnection(quint64 gen);
-    QCoro::Task<bool> Transfer(quint64 gen, const QString& command, TDirection direction, QIODevice* device,
+    QCoro::Task<bool> Transfer(quint64 gen, QString command, TDirection direction, QIODevice* device,
                                bool reportProgress, qint64 limit);
     QCoro::Task<bool> AbortTransfer(quint64 gen);
     bool AcceptDataConnection();

@@ -1,2 +1,322 @@
-// placeholder, filled below
+// The FTP client against a real server (pyftpdlib on loopback) and against a
+// silent peer.
+
+#include "ftpclient/protocol/FtpClient.h"
+#include "support/FtpTestServer.h"
+#include "support/SilentFtpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using KivoTest::TFtpTestServer;
+
+template <typename T>
+T Await(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = static_cast<char>(gen.bounded(256));
+    return data;
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void SetUpClient(TFtpClient& client, const TFtpTestServer& server)
+    {
+        client.SetHostName(server.Host());
+        client.SetPort(server.Port());
+        client.SetUserName(server.User());
+        client.SetPassWord(server.Password());
+        QObject::connect(&client, &TFtpClient::Display, [this](const QString& line) { m_display << line; });
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "Display lines:\n" << m_display.join(QLatin1Char('\n')).toStdString() << std::endl;
+    }
+
+    QStringList m_display;
+    QTemporaryDir m_local;
+};
+
+TEST_F(FtpClientTest, WrongPasswordLeavesTheSessionUnconnectedAndIsNeverShown)
+{
+    TFtpTestServer server;
+    ASSERT_TRUE(server.Start());
+    TFtpClient client;
+    SetUpClient(client, server);
+    client.SetPassWord(QStringLiteral("wrong-pw"));
+    int closed = 0;
+    QObject::connect(&client, &TFtpClient::SessionClosed, [&] { ++closed; });
+    EXPECT_FALSE(Await(client.Connect()));
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(m_display.contains(QStringLiteral("> PASS ****")));
+    EXPECT_FALSE(m_display.join(QLatin1Char('\n')).contains(QStringLiteral("wrong-pw")));
+    // Requests on a closed session fail at once.
+    EXPECT_FALSE(Await(client.Pwd()));
+
+    // The right password works on the same client.
+    client.SetPassWord(server.Password());
+    EXPECT_TRUE(Await(client.Connect()));
+    EXPECT_TRUE(client.Connected());
+    EXPECT_TRUE(Await(client.Pwd()));
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/"));
+    EXPECT_TRUE(Await(client.Quit()));
+    EXPECT_FALSE(client.Connected());
+}
+
+// Every way of opening the data connection moves the same bytes.
+TEST_F(FtpClientTest, UploadAndDownloadAreByteIdenticalInEveryDataConnectionMode)
+{
+    struct TMode {
+        const char* Name;
+        bool Passive;
+        QStringList Refuse;
+        bool Works;
+    };
+    const TMode modes[] = {
+        {"EPSV", true, {}, true},
+        {"PASV after refused EPSV", true, {QStringLiteral("EPSV")}, true},
+        {"active PORT", false, {QStringLiteral("EPSV"), QStringLiteral("PASV")}, true},
+        {"no passive mode at all", true, {QStringLiteral("EPSV"), QStringLiteral("PASV")}, false},
+    };
+    QByteArray all256;
+    for (int i = 0; i < 256; ++i)
+        all256.append(static_cast<char>(i));
+    const QByteArray big = RandomBytes(3 * 1024 * 1024 + 17);
+
+    for (const TMode& mode : modes) {
+        SCOPED_TRACE(mode.Name);
+        TFtpTestServer::TOptions options;
+        options.Refuse = mode.Refuse;
+        TFtpTestServer server(options);
+        ASSERT_TRUE(server.Start());
+        TFtpClient client;
+        SetUpClient(client, server);
+        client.SetPassive(mode.Passive);
+        ASSERT_TRUE(Await(client.Connect()));
+        ASSERT_TRUE(Await(client.TypeSet(true)));
+        const QString source = m_local.filePath(QStringLiteral("source.bin"));
+        for (const QByteArray& data : {all256, big, QByteArray()}) {
+            WriteAll(source, data);
+            EXPECT_EQ(Await(client.Put(source, QStringLiteral("up.bin"))), mode.Works);
+            if (!mode.Works) {
+                EXPECT_TRUE(client.Connected());  // the session stays usable
+                EXPECT_TRUE(Await(client.Pwd()));
+                continue;
+            }
+            EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/up.bin")), data);
+            const QString target = m_local.filePath(QStringLiteral("down.bin"));
+            ASSERT_TRUE(Await(client.Get(QStringLiteral("up.bin"), target)));
+            EXPECT_EQ(ReadAll(target), data);
+        }
+        QByteArray listing;
+        EXPECT_EQ(Await(client.Dir(&listing)), mode.Works);
+        if (mode.Works) {
+            EXPECT_TRUE(listing.contains("up.bin"));
+        }
+    }
+}
+
+TEST_F(FtpClientTest, ServerCommandsAndTheirFailures)
+{
+    TFtpTestServer server;
+    ASSERT_TRUE(server.Start());
+    TFtpClient client;
+    SetUpClient(client, server);
+    ASSERT_TRUE(Await(client.Connect()));
+    EXPECT_TRUE(Await(client.Mkd(QStringLiteral("folder"))));
+    EXPECT_TRUE(QFileInfo(server.Root() + QStringLiteral("/folder")).isDir());
+    EXPECT_FALSE(Await(client.Mkd(QStringLiteral("folder"))));  // exists
+    EXPECT_TRUE(Await(client.Cwd(QStringLiteral("/folder"))));
+    EXPECT_TRUE(Await(client.Pwd()));
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/folder"));
+    EXPECT_FALSE(Await(client.Cwd(QStringLiteral("/missing"))));
+    EXPECT_TRUE(client.ErrorText().startsWith(QStringLiteral("550"))) << client.ErrorText().toStdString();
+
+    WriteAll(server.Root() + QStringLiteral("/folder/a.txt"), "a");
+    EXPECT_TRUE(Await(client.Rename(QStringLiteral("a.txt"), QStringLiteral("/b.txt"))));
+    EXPECT_TRUE(QFile::exists(server.Root() + QStringLiteral("/b.txt")));
+    EXPECT_FALSE(Await(client.Rename(QStringLiteral("a.txt"), QStringLiteral("c.txt"))));  // gone
+    EXPECT_TRUE(Await(client.Dele(QStringLiteral("/b.txt"))));
+    EXPECT_FALSE(QFile::exists(server.Root() + QStringLiteral("/b.txt")));
+    EXPECT_FALSE(Await(client.Dele(QStringLiteral("/b.txt"))));
+    EXPECT_TRUE(Await(client.Cwd(QStringLiteral("/"))));
+    EXPECT_TRUE(Await(client.Rmd(QStringLiteral("folder"))));
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/folder")));
+
+    WriteAll(server.Root() + QStringLiteral("/mode.txt"), "m");
+    EXPECT_TRUE(Await(client.Quote(QStringLiteral("SITE CHMOD 640 mode.txt"))));
+    const QFileDevice::Permissions modeBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup
+                                            | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(server.Root() + QStringLiteral("/mode.txt")).permissions() & modeBits,
+              QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+}
+
+TEST_F(FtpClientTest, LineBreaksAndNulInArgumentsAreNeverSent)
+{
+    TFtpTestServer server;
+    ASSERT_TRUE(server.Start());
+    WriteAll(server.Root() + QStringLiteral("/keep.txt"), "keep");
+    TFtpClient client;
+    SetUpClient(client, server);
+    ASSERT_TRUE(Await(client.Connect()));
+    const QString nul = QStringLiteral("x") + QChar(0) + QStringLiteral("DELE keep.txt");
+    EXPECT_FALSE(Await(client.Cwd(QStringLiteral("x\r\nDELE keep.txt"))));
+    EXPECT_FALSE(Await(client.Quote(QStringLiteral("NOOP\nDELE keep.txt"))));
+    EXPECT_FALSE(Await(client.Mkd(nul)));
+    EXPECT_FALSE(Await(client.Rename(QStringLiteral("keep.txt"), QStringLiteral("y\rDELE keep.txt"))));
+    EXPECT_FALSE(Await(client.Get(QStringLiteral("keep.txt\r\nDELE keep.txt"), m_local.filePath(QStringLiteral("k")))));
+    EXPECT_TRUE(QFile::exists(server.Root() + QStringLiteral("/keep.txt")));
+    // The session still answers in step.
+    EXPECT_TRUE(Await(client.Pwd()));
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/"));
+    for (const QString& line : m_display)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("> ")) && line.contains(QStringLiteral("DELE")));
+}
+
+TEST_F(FtpClientTest, CancelledDownloadKeepsTheOldFileAndTheSessionInStep)
+{
+    TFtpTestServer::TOptions options;
+    options.ThrottleBytesPerSecond = 256 * 1024;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(4 * 1024 * 1024));
+    const QString target = m_local.filePath(QStringLiteral("slow.bin"));
+    WriteAll(target, "the old content");
+
+    TFtpClient client;
+    SetUpClient(client, server);
+    ASSERT_TRUE(Await(client.Connect()));
+    qint64 seen = 0;
+    client.OnProgress = [&](qint64 count, bool& abort) {
+        seen = count;
+        abort = count > 100 * 1024;
+    };
+    EXPECT_FALSE(Await(client.Get(QStringLiteral("slow.bin"), target)));
+    EXPECT_GT(seen, 100 * 1024);
+    EXPECT_EQ(ReadAll(target), QByteArray("the old content"));
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("slow.bin")});
+    // No late reply of the aborted transfer answers the next command.
+    client.OnProgress = nullptr;
+    ASSERT_TRUE(client.Connected());
+    EXPECT_TRUE(Await(client.Cwd(QStringLiteral("/"))));
+    EXPECT_TRUE(Await(client.Pwd()));
+    EXPECT_EQ(client.DirResult(), QStringLiteral("/"));
+    WriteAll(server.Root() + QStringLiteral("/small.txt"), "small");
+    EXPECT_TRUE(Await(client.Get(QStringLiteral("small.txt"), m_local.filePath(QStringLiteral("small.txt")))));
+    EXPECT_EQ(ReadAll(m_local.filePath(QStringLiteral("small.txt"))), QByteArray("small"));
+}
+
+TEST_F(FtpClientTest, ServerKilledMidTransferEndsTheRequestWithinTheTimeout)
+{
+    TFtpTestServer::TOptions options;
+    options.ThrottleBytesPerSecond = 128 * 1024;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+    const QString target = m_local.filePath(QStringLiteral("slow.bin"));
+
+    TFtpClient client;
+    SetUpClient(client, server);
+    client.SetTimeout(3000);
+    ASSERT_TRUE(Await(client.Connect()));
+    bool killed = false;
+    client.OnProgress = [&](qint64 count, bool&) {
+        if (!killed && count > 64 * 1024) {
+            killed = true;
+            server.Kill();
+        }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Await(client.Get(QStringLiteral("slow.bin"), target)));
+    EXPECT_TRUE(killed);
+    EXPECT_LT(timer.elapsed(), 3000 + 1500);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST_F(FtpClientTest, SilentPeerTimesOut)
+{
+    struct TCase {
+        const char* Name;
+        QByteArray Greeting;
+    };
+    const TCase cases[] = {
+        {"no greeting", {}},
+        {"greeting, then silence after USER", "220 hello\r\n"},
+        {"half a multi-line greeting", "220-hello\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KivoTest::TSilentFtpServer peer(c.Greeting);
+        TFtpClient client;
+        client.SetHostName(QStringLiteral("127.0.0.1"));
+        client.SetPort(peer.Port());
+        client.SetUserName(QStringLiteral("u"));
+        client.SetPassWord(QStringLiteral("p"));
+        client.SetTimeout(400);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(Await(client.Connect()));
+        EXPECT_GE(timer.elapsed(), 350);
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(client.ErrorText(), QStringLiteral("426 Timeout"));
+        EXPECT_FALSE(client.Connected());
+    }
+}
+
+TEST_F(FtpClientTest, AbortEndsAWaitingRequestAtOnce)
+{
+    KivoTest::TSilentFtpServer peer("220 hello\r\n", {"331 pass\r\n", "230 in\r\n"});
+    TFtpClient client;
+    client.SetHostName(QStringLiteral("127.0.0.1"));
+    client.SetPort(peer.Port());
+    ASSERT_TRUE(Await(client.Connect()));
+    // PWD gets no answer; Abort from a timer ends it.
+    QTimer::singleShot(100, &client, [&client] { client.Abort(); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Await(client.Pwd()));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(client.Connected());
+    EXPECT_FALSE(client.IsBusy());
+}
+
+}  // namespace

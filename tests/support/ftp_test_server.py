@@ -61,6 +61,7 @@ def main():
     Handler.abstracted_fs = InjectingFS
     Handler.banner = "Kivo test server ready."
     Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0.1
     if args.throttle > 0:
         class Throttled(ThrottledDTPHandler):
             read_limit = args.throttle
