@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <qcoro/qcorotask.h>
 
@@ -317,6 +319,70 @@ TEST_F(FtpClientTest, AbortEndsAWaitingRequestAtOnce)
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(client.Connected());
     EXPECT_FALSE(client.IsBusy());
+}
+
+// A PASV reply may name any address; the data connection still goes to the
+// server of the control connection.
+TEST_F(FtpClientTest, PassiveDataConnectionGoesOnlyToTheControlPeer)
+{
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&data, &QTcpServer::newConnection, [&data] {
+        QTcpSocket* s = data.nextPendingConnection();
+        s->write("listing\r\n");
+        s->disconnectFromHost();
+    });
+    const quint16 p = data.serverPort();
+    const QByteArray pasv = "227 Entering Passive Mode (127,0,0,3," + QByteArray::number(p >> 8) + ","
+                          + QByteArray::number(p & 0xff) + ")\r\n";
+    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "502 no EPSV\r\n", pasv,
+                                                   "150 here\r\n226 done\r\n"});
+    TFtpClient client;
+    client.SetHostName(QStringLiteral("127.0.0.1"));
+    client.SetPort(peer.Port());
+    client.SetTimeout(3000);
+    ASSERT_TRUE(Await(client.Connect()));
+    QByteArray listing;
+    EXPECT_TRUE(Await(client.Dir(&listing)));
+    EXPECT_EQ(listing, QByteArray("listing\r\n"));
+}
+
+// In active mode only the server itself may open the data connection.
+TEST_F(FtpClientTest, ActiveDataConnectionFromAnotherAddressIsRefused)
+{
+    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "200 port ok\r\n",
+                                                   "150 here\r\n226 done\r\n"});
+    QTcpSocket intruder;
+    QTcpSocket server;
+    peer.OnLine = [&](const QByteArray& line) {
+        if (!line.startsWith("PORT "))
+            return;
+        const QList<QByteArray> parts = line.mid(5).split(',');
+        ASSERT_EQ(parts.size(), 6);
+        const quint16 port = static_cast<quint16>(parts[4].toUInt() * 256 + parts[5].toUInt());
+        // First a stranger (127.0.0.2), then the server's own address.
+        ASSERT_TRUE(intruder.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        QObject::connect(&intruder, &QTcpSocket::connected, [&server, &intruder, port] {
+            intruder.write("EVIL");
+            server.connectToHost(QHostAddress::LocalHost, port);
+        });
+        QObject::connect(&server, &QTcpSocket::connected, [&server] {
+            server.write("GOOD");
+            server.disconnectFromHost();
+        });
+        intruder.connectToHost(QHostAddress::LocalHost, port);
+    };
+    TFtpClient client;
+    client.SetHostName(QStringLiteral("127.0.0.1"));
+    client.SetPort(peer.Port());
+    client.SetPassive(false);
+    client.SetTimeout(3000);
+    QObject::connect(&client, &TFtpClient::Display, [this](const QString& line) { m_display << line; });
+    ASSERT_TRUE(Await(client.Connect()));
+    QByteArray listing;
+    EXPECT_TRUE(Await(client.Dir(&listing)));
+    EXPECT_EQ(listing, QByteArray("GOOD"));
+    EXPECT_TRUE(m_display.contains(QStringLiteral("! Data connection from 127.0.0.2 refused")));
 }
 
 }  // namespace

@@ -13,10 +13,15 @@ TSilentFtpServer::TSilentFtpServer(QByteArray greeting, QList<QByteArray> replie
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             m_clients.append(socket);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                const QByteArray bytes = socket->readAll();
-                m_received += bytes;
-                for (qsizetype n = bytes.count('\n'); n > 0 && !m_replies.isEmpty(); --n)
-                    socket->write(m_replies.takeFirst());
+                m_received += socket->readAll();
+                // Every complete line not seen before.
+                for (qsizetype lf; (lf = m_received.indexOf('\n', m_linesSeen)) >= 0; m_linesSeen = lf + 1) {
+                    const QByteArray line = m_received.mid(m_linesSeen, lf - m_linesSeen).trimmed();
+                    if (OnLine)
+                        OnLine(line);
+                    if (!m_replies.isEmpty())
+                        socket->write(m_replies.takeFirst());
+                }
             });
             if (!m_greeting.isEmpty())
                 socket->write(m_greeting);

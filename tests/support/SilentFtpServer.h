@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <functional>
+
 namespace KivoTest {
 
 class TSilentFtpServer : public QObject {
@@ -19,12 +21,15 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
     // Everything the clients sent so far.
     QByteArray Received() const { return m_received; }
+    // Called with every line received (without its line end), before the scripted reply goes out.
+    std::function<void(const QByteArray& line)> OnLine;
 
 private:
     QTcpServer m_server;
     QByteArray m_greeting;
     QList<QByteArray> m_replies;
     QByteArray m_received;
+    qsizetype m_linesSeen = 0;
     QList<QPointer<QTcpSocket>> m_clients;
 };
 
