@@ -1,6 +1,7 @@
 #include "common/SettingFiles.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,9 @@ TSettingFile Parse(const QByteArray& data)
     return file;
 }
 
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& fileName, const QByteArray& data)
-{
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-unsigned UnixMode(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
-}
+using KivoTest::ReadAll;
+using KivoTest::UnixMode;
+using KivoTest::WriteAll;
 
 QString SettingPath(const QString& relative = QStringLiteral("Larkwood/KivoBrowser/KivoBrowser.ini"))
 {
