@@ -117,6 +117,8 @@ TMainKivoFTP::TMainKivoFTP(IFTPWindowServices* window, QObject* parent)
 TMainKivoFTP::~TMainKivoFTP()
 {
     try {
+        // Nothing is reported to a window that is going away.
+        m_client->disconnect(this);
         m_client->OnProgress = nullptr;
         m_client->Abort();
     } catch (const std::exception& e) {
@@ -212,8 +214,10 @@ QCoro::Task<bool> TMainKivoFTP::Connect(QString host, QString port, int siteInde
         m_client->SetPassive(passive);
         m_client->SetTag(siteIndex);
         co_await m_client->Connect();
-        if (startDir != QLatin1String("/"))
-            co_await ChangeFTPDir(startDir);
+        if (startDir != QLatin1String("/")) {
+            ResetFTPProperties();
+            co_await m_client->Cwd(startDir);
+        }
         co_return true;
     } catch (const std::exception& e) {
         Report(QStringLiteral("Connect: "), QString::fromUtf8(e.what()));

@@ -183,11 +183,11 @@ TEST_F(FtpClientTest, ServerCommandsAndTheirFailures)
 
     WriteAll(server.Root() + QStringLiteral("/mode.txt"), "m");
     EXPECT_TRUE(Await(client.Quote(QStringLiteral("SITE CHMOD 640 mode.txt"))));
-    const QFileDevice::Permissions modeBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup
+    const QFileDevice::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                             | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                             | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(server.Root() + QStringLiteral("/mode.txt")).permissions() & modeBits,
-              QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
 TEST_F(FtpClientTest, LineBreaksAndNulInArgumentsAreNeverSent)
