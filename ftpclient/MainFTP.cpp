@@ -278,7 +278,7 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
     ResetFTPProperties();
     co_await m_client->TypeSet(true);
     m_fillView = viewMode;
-    m_listLines.clear();
+    m_listText.clear();
     m_fileList.clear();
     m_dirList.clear();
     m_linkList.clear();
@@ -286,9 +286,15 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
     const bool ok = co_await m_client->Dir(&listing);
     if (!ok)
         co_return false;
-    m_listLines = Kivo::DecodeText(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ParseList();
+    ParseListingBytes(listing, viewMode);
     co_return true;
+}
+
+void TMainKivoFTP::ParseListingBytes(const QByteArray& listing, bool viewMode)
+{
+    m_fillView = viewMode;
+    m_listText = Kivo::DecodeText(listing);
+    ParseList();
 }
 
 QCoro::Task<void> TMainKivoFTP::GetFTPList(bool viewMode)
@@ -321,10 +327,18 @@ void TMainKivoFTP::ParseList()
         Q_EMIT StartParsingList();
         TFtpListParser parser;
         TFtpListEntry entry;
-        for (const QString& line : std::as_const(m_listLines)) {
-            if (!parser.ParseLine(line, entry))
-                continue;
+        TFtpListFields fields;
+        const QStringView text(m_listText);
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = text.size();
+            const QStringView line = text.mid(start, end - start);
+            start = end + 1;
             if (m_fillView) {
+                if (!parser.ParseLine(line, entry))
+                    continue;
                 switch (entry.Kind) {
                 case TFtpListEntry::TKind::File:
                     Q_EMIT AddFTPFile(entry.Name, entry.Permissions, entry.Size, entry.Date, entry.Owner, entry.Group);
@@ -338,21 +352,24 @@ void TMainKivoFTP::ParseList()
                 }
                 continue;
             }
+            if (!parser.ParseFields(line, fields))
+                continue;
+            const QString name = fields.Name.toString();
             // Names that are no single entry of this folder never become a
             // path here or on the server.
-            if (!Kivo::IsSafeFtpName(entry.Name)) {
-                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + entry.Name.toHtmlEscaped());
+            if (!Kivo::IsSafeFtpName(name)) {
+                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + name);
                 continue;
             }
-            switch (entry.Kind) {
+            switch (fields.Kind) {
             case TFtpListEntry::TKind::File:
-                m_fileList.append(TFileList{entry.Name, entry.Size});
+                m_fileList.append(TFileList{name, fields.Size});
                 break;
             case TFtpListEntry::TKind::Dir:
-                m_dirList.append(entry.Name);
+                m_dirList.append(name);
                 break;
             case TFtpListEntry::TKind::Link:
-                m_linkList.append(entry.Name);
+                m_linkList.append(name);
                 break;
             }
         }
@@ -361,6 +378,11 @@ void TMainKivoFTP::ParseList()
         Q_EMIT EndParsingList();
         Report(QStringLiteral("ParseList: "), QString::fromUtf8(e.what()));
     }
+}
+
+QStringList TMainKivoFTP::ListLines() const
+{
+    return m_listText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QCoro::Task<std::optional<TFtpListEntry::TKind>> TMainKivoFTP::KindOnServer(QString path)

@@ -58,6 +58,8 @@ public:
     // events, else into FileList/DirList/LinkList.
     QCoro::Task<void> GetFTPList(bool viewMode);
     void ParseList();
+    // Takes the bytes of a LIST reply as the last listing and parses it.
+    void ParseListingBytes(const QByteArray& listing, bool viewMode);
     QCoro::Task<void> ChangeFTPDir(QString dir);
     QCoro::Task<QString> RetrieveCurrentDir();
 
@@ -83,7 +85,8 @@ public:
     void FTPProgress(qint64 count, bool& abort);
 
     TFtpClient* FtpClient() const { return m_client; }
-    const QStringList& ListLines() const { return m_listLines; }
+    // Raw lines of the last listing.
+    QStringList ListLines() const;
     const TFileListArray& FileList() const { return m_fileList; }
     const QStringList& DirList() const { return m_dirList; }
     // Links of the last listing in collect mode; never descended into.
@@ -141,7 +144,7 @@ private:
 
     IFTPWindowServices* m_window;
     TFtpClient* m_client;
-    QStringList m_listLines;
+    QString m_listText;  // the last listing, decoded
     TFileListArray m_fileList;
     QStringList m_dirList;
     QStringList m_linkList;

@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr int MaxTokens = 12;
+// Permissions, links, owner, group, major, minor, month, day, time and the
+// start of the name: the name itself is the rest of the line.
+constexpr int MaxTokens = 10;
 
 bool IsBlank(QChar c)
 {
@@ -25,9 +27,13 @@ bool AllLetters(QStringView s)
 {
     if (s.isEmpty())
         return false;
-    for (QChar c : s)
-        if (!c.isLetter())
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+            continue;
+        if (u < 128 || !c.isLetter())
             return false;
+    }
     return true;
 }
 
@@ -49,25 +55,48 @@ struct TTokens {
     int Count = 0;
 };
 
+// "8,1": major and minor number of a device in one token.
+bool IsDeviceNumbers(QStringView s);
+
+// size month day time-or-year, ending at token `last`
+bool IsDateAt(const TTokens& t, int last)
+{
+    // Cheapest and most selective tests first.
+    return last >= 3 && t.Token[last - 1].size() <= 2 && t.Token[last - 2].size() <= 5
+        && AllDigits(t.Token[last - 1]) && IsTimeOrYear(t.Token[last]) && AllLetters(t.Token[last - 2])
+        && (AllDigits(t.Token[last - 3]) || IsDeviceNumbers(t.Token[last - 3]));
+}
+
 void Tokenize(QStringView line, TTokens& t)
 {
-    qsizetype i = 0;
-    const qsizetype n = line.size();
+    const char16_t* const begin = line.utf16();
+    const char16_t* const end = begin + line.size();
+    const char16_t* p = begin;
     while (t.Count < MaxTokens) {
-        while (i < n && IsBlank(line[i]))
-            ++i;
-        if (i >= n)
+        while (p < end && (*p == u' ' || *p == u'\t'))
+            ++p;
+        if (p >= end)
             break;
-        const qsizetype start = i;
-        while (i < n && !IsBlank(line[i]))
-            ++i;
-        t.Start[t.Count] = start;
-        t.Token[t.Count] = line.mid(start, i - start);
+        const char16_t* start = p;
+        while (p < end && *p != u' ' && *p != u'\t')
+            ++p;
+        t.Start[t.Count] = start - begin;
+        t.Token[t.Count] = QStringView(start, p - start);
         ++t.Count;
+        // Once the date of a Unix line is complete, the rest is the name.
+        if (t.Count >= 5 && t.Count < MaxTokens && IsDateAt(t, t.Count - 1)) {
+            while (p < end && (*p == u' ' || *p == u'\t'))
+                ++p;
+            if (p < end) {
+                t.Start[t.Count] = p - begin;
+                t.Token[t.Count] = QStringView(p, end - p);
+                ++t.Count;
+            }
+            break;
+        }
     }
 }
 
-// "8,1": major and minor number of a device in one token.
 bool IsDeviceNumbers(QStringView s)
 {
     const qsizetype comma = s.indexOf(QLatin1Char(','));
@@ -87,22 +116,45 @@ bool ParseSize(QStringView s, qint64& size)
 
 bool TFtpListParser::ParseLine(QStringView line, TFtpListEntry& entry)
 {
+    TFtpListFields f;
+    if (!ParseFields(line, f))
+        return false;
+    entry.Kind = f.Kind;
+    entry.Name = f.Name.toString();
+    entry.LinkTarget = f.LinkTarget.toString();
+    entry.Permissions = f.Permissions.toString();
+    entry.Size = f.Size;
+    entry.Owner = f.Owner.toString();
+    entry.Group = f.Group.toString();
+    entry.Date.clear();
+    for (QStringView part : f.DateParts) {
+        if (part.isEmpty())
+            continue;
+        if (!entry.Date.isEmpty())
+            entry.Date += QLatin1Char(' ');
+        entry.Date += part;
+    }
+    return true;
+}
+
+bool TFtpListParser::ParseFields(QStringView line, TFtpListFields& fields)
+{
     while (!line.isEmpty() && (line.back() == QLatin1Char('\r') || line.back() == QLatin1Char('\n')))
         line.chop(1);
     if (line.isEmpty())
         return false;
-    entry = TFtpListEntry();
+    fields = TFtpListFields();
     bool ok;
     if (line[0].isDigit() && line.size() > 8 && line[2] == QLatin1Char('-') && line[5] == QLatin1Char('-'))
-        ok = ParseDos(line, entry);
+        ok = ParseDos(line, fields);
     else
-        ok = ParseUnix(line, entry);
+        ok = ParseUnix(line, fields);
     if (!ok)
         return false;
-    return entry.Name != QLatin1String(".") && entry.Name != QLatin1String("..");
+    return fields.Name != QLatin1String(".") && fields.Name != QLatin1String("..");
 }
 
-bool TFtpListParser::ParseUnix(QStringView line, TFtpListEntry& entry)
+bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
 {
     TTokens t;
     Tokenize(line, t);
@@ -118,9 +170,10 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListEntry& entry)
         if (perms.size() != 10)
             return false;
         for (QChar c : perms)
-            if (!(c.isLetter() && c.unicode() < 128) && c != QLatin1Char('-'))
+            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                  || c == QLatin1Char('-')))
                 return false;
-        entry.Permissions = perms.toString();
+        entry.Permissions = perms;
         const QChar k = perms[0].toUpper();
         kind = k == QLatin1Char('D') ? TFtpListEntry::TKind::Dir
              : k == QLatin1Char('L') ? TFtpListEntry::TKind::Link
@@ -135,9 +188,7 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListEntry& entry)
     const int first = i;
     int month = -1;
     for (int k = first + 1; k + 3 < t.Count; ++k) {
-        if (t.Token[k].size() <= 5 && AllLetters(t.Token[k]) && t.Token[k + 1].size() <= 2
-            && AllDigits(t.Token[k + 1]) && IsTimeOrYear(t.Token[k + 2])
-            && (AllDigits(t.Token[k - 1]) || IsDeviceNumbers(t.Token[k - 1]))) {
+        if (IsDateAt(t, k + 2)) {
             month = k;
             break;
         }
@@ -158,27 +209,28 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListEntry& entry)
     const int ownerCount = ownerEnd - first;
     if (ownerCount < 1 || ownerCount > 2)
         return false;
-    entry.Owner = t.Token[first].toString();
+    entry.Owner = t.Token[first];
     if (ownerCount == 2)
-        entry.Group = t.Token[first + 1].toString();
+        entry.Group = t.Token[first + 1];
     entry.Size = size;
-    entry.Date = t.Token[month].toString() + QLatin1Char(' ') + t.Token[month + 1] + QLatin1Char(' ')
-               + t.Token[month + 2];
+    entry.DateParts[0] = t.Token[month];
+    entry.DateParts[1] = t.Token[month + 1];
+    entry.DateParts[2] = t.Token[month + 2];
     QStringView name = line.mid(t.Start[month + 3]);
     entry.Kind = kind;
     m_previousKind = kind;
     if (kind == TFtpListEntry::TKind::Link) {
         const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
         if (arrow >= 0) {
-            entry.LinkTarget = name.mid(arrow + 4).toString();
+            entry.LinkTarget = name.mid(arrow + 4);
             name = name.left(arrow);
         }
     }
-    entry.Name = name.toString();
+    entry.Name = name;
     return !entry.Name.isEmpty();
 }
 
-bool TFtpListParser::ParseDos(QStringView line, TFtpListEntry& entry)
+bool TFtpListParser::ParseDos(QStringView line, TFtpListFields& entry)
 {
     TTokens t;
     Tokenize(line, t);
@@ -199,8 +251,9 @@ bool TFtpListParser::ParseDos(QStringView line, TFtpListEntry& entry)
     } else if (!ParseSize(t.Token[2], entry.Size)) {
         return false;
     }
-    entry.Date = date.toString() + QLatin1Char(' ') + t.Token[1];
-    entry.Name = line.mid(t.Start[3]).toString();
+    entry.DateParts[0] = date;
+    entry.DateParts[1] = t.Token[1];
+    entry.Name = line.mid(t.Start[3]);
     return true;
 }
 

@@ -19,18 +19,33 @@ struct TFtpListEntry {
     QString Group;
 };
 
+// The fields of one line as views into it (no copies), for callers that
+// need only some of them.
+struct TFtpListFields {
+    TFtpListEntry::TKind Kind = TFtpListEntry::TKind::File;
+    QStringView Name;
+    QStringView LinkTarget;
+    QStringView Permissions;
+    QStringView Owner;
+    QStringView Group;
+    QStringView DateParts[3];  // "Jan" "01" "12:00", or "01-02-04" "10:15AM"
+    qint64 Size = 0;
+};
+
 class TFtpListParser {
 public:
     // Reads one line of a listing. False for lines that are no entry: totals,
     // garbage, and the entries "." and "..". A Unix line that begins with a
     // blank has no permissions and takes the kind of the entry before it.
     bool ParseLine(QStringView line, TFtpListEntry& entry);
+    // The same, with the fields left as views into the line.
+    bool ParseFields(QStringView line, TFtpListFields& fields);
     // Starts a new listing.
     void Reset() { m_previousKind = TFtpListEntry::TKind::File; }
 
 private:
-    bool ParseUnix(QStringView line, TFtpListEntry& entry);
-    bool ParseDos(QStringView line, TFtpListEntry& entry);
+    bool ParseUnix(QStringView line, TFtpListFields& entry);
+    bool ParseDos(QStringView line, TFtpListFields& entry);
 
     TFtpListEntry::TKind m_previousKind = TFtpListEntry::TKind::File;
 };

@@ -373,6 +373,8 @@ TEST_F(MainFTPTest, HostileListingLinesWriteNothingOutsideTheTarget)
     EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/h")}, down)));
     EXPECT_TRUE(Await(m_engine.CopyFileFromServer({{QStringLiteral("../evil"), 4}, {QStringLiteral("/evil"), 4}},
                                                   down)));
+    EXPECT_TRUE(Shown(QStringLiteral("ParseList: ungültiger Name übergangen: ../../evil")));
+    EXPECT_TRUE(Shown(QStringLiteral("ParseList: ungültiger Name übergangen: ../escape")));
     auto after = Snapshot(m_local.path());
     EXPECT_EQ(after.erase(QStringLiteral("outer/inner/target/h")), 1u);
     EXPECT_EQ(after.erase(QStringLiteral("outer/inner/target/h/ok.txt")), 1u);
