@@ -3,13 +3,22 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 ChunkSize = 256 * 1024;
+// Download: what the data socket holds before the kernel makes the server wait.
+constexpr qint64 ReadBufferSize = 1024 * 1024;
 // Upload: keep at most this much queued in the socket.
 constexpr qint64 MaxQueued = 1024 * 1024;
 
@@ -384,17 +393,20 @@ QCoro::Task<bool> TFtpClient::Get(QString hostFile, QString localFile)
         Fail(QStringLiteral("Not written through a symbolic link: ") + localFile);
         co_return End(gen, TRequest::Get, false);
     }
-    QSaveFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the target under a hidden name, which goes away with
+    // `file` unless the finished download replaces the target.
+    const QFileInfo target(localFile);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                        + QStringLiteral(".XXXXXX.part"));
+    if (!file.open()) {
         Fail(QStringLiteral("Cannot write %1: %2").arg(localFile, file.errorString()));
         co_return End(gen, TRequest::Get, false);
     }
     bool ok = co_await Transfer(gen, QStringLiteral("RETR ") + hostFile, TDirection::Download, &file, true, -1);
     if (!Current(gen))
-        co_return false;  // the unsaved temporary file goes with `file`
-    if (ok && !file.commit()) {
-        ok = Fail(QStringLiteral("Cannot write %1: %2").arg(localFile, file.errorString()));
-    }
+        co_return false;
+    if (ok)
+        ok = ReplaceWithDownload(file, localFile);
     co_return End(gen, TRequest::Get, ok);
 }
 
@@ -412,12 +424,53 @@ QCoro::Task<bool> TFtpClient::Put(QString localFile, QString hostFile)
     co_return End(gen, TRequest::Put, ok);
 }
 
+bool TFtpClient::ReplaceWithDownload(QTemporaryFile& file, const QString& localFile)
+{
+    // The permissions of the file replaced, or those of a new file.
+    const QFileInfo old(localFile);
+    QFileDevice::Permissions permissions;
+    if (old.exists()) {
+        permissions = old.permissions();
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = 0666 & ~mask;
+        const std::pair<mode_t, QFileDevice::Permission> bits[] = {
+            {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
+            {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
+            {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
+        for (const auto& [bit, permission] : bits)
+            if (mode & bit)
+                permissions |= permission;
+    }
+    if (!file.flush()) {
+        return Fail(QStringLiteral("Cannot write %1: %2").arg(localFile, file.errorString()));
+    }
+    file.setPermissions(permissions);
+    file.close();
+    if (QFileInfo(localFile).isSymLink())
+        return Fail(QStringLiteral("Not written through a symbolic link: ") + localFile);
+    // rename() replaces the target in one step; until then the old file stays whole.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localFile).constData()) != 0)
+        return Fail(QStringLiteral("Cannot replace %1: %2").arg(localFile, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
+    return true;
+}
+
 void TFtpClient::AttachDataSocket(QTcpSocket* socket)
 {
     m_data = socket;
     socket->setParent(this);
+    socket->setReadBufferSize(ReadBufferSize);
     connect(socket, &QTcpSocket::connected, this, &TFtpClient::Activity);
-    connect(socket, &QTcpSocket::readyRead, this, &TFtpClient::Activity);
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        DrainData();
+        if (m_busy)
+            m_idleTimer.start();
+        // The request itself needs to look only when the download must stop.
+        if (m_sink.Abort || !m_sink.Error.isEmpty())
+            Wake();
+    });
     connect(socket, &QTcpSocket::bytesWritten, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::disconnected, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
@@ -519,6 +572,14 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
         co_return false;
     }
 
+    // Downloads are written as the data arrives (DrainData), uploads from here.
+    m_sink = TSink{};
+    if (direction == TDirection::Download) {
+        m_sink.Device = device;
+        m_sink.Limit = limit;
+        m_sink.Progress = reportProgress;
+    }
+    const auto clearSink = qScopeGuard([this] { m_sink = TSink{}; });
     std::optional<TFtpReply> final;
     bool dataDone = false;
     bool sourceDone = false;
@@ -544,22 +605,9 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
             bool abort = false;
             QString localError;
             if (direction == TDirection::Download) {
-                while (m_data->bytesAvailable() > 0) {
-                    chunk = m_data->read(ChunkSize);
-                    if (device->write(chunk) != chunk.size()) {
-                        localError = QStringLiteral("Cannot write the local file: ") + device->errorString();
-                        break;
-                    }
-                    count += chunk.size();
-                    if (limit > 0 && count > limit) {
-                        localError = QStringLiteral("The listing is too large");
-                        break;
-                    }
-                    if (reportProgress && OnProgress)
-                        OnProgress(count, abort);
-                    if (abort)
-                        break;
-                }
+                DrainData();
+                abort = m_sink.Abort;
+                localError = m_sink.Error;
                 if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
                     && m_data->bytesAvailable() == 0)
                     dataDone = true;
@@ -633,6 +681,33 @@ QCoro::Task<bool> TFtpClient::AbortTransfer(quint64 gen)
     }
     m_errorText = error;
     co_return true;
+}
+
+void TFtpClient::DrainData()
+{
+    if (!m_data || !m_sink.Device || m_sink.Abort || !m_sink.Error.isEmpty())
+        return;
+    if (m_sink.Buffer.size() < ChunkSize)
+        m_sink.Buffer.resize(ChunkSize);
+    for (;;) {
+        const qint64 n = m_data->read(m_sink.Buffer.data(), ChunkSize);
+        if (n <= 0)
+            return;
+        if (m_sink.Device->write(m_sink.Buffer.constData(), n) != n) {
+            m_sink.Error = QStringLiteral("Cannot write the local file: ") + m_sink.Device->errorString();
+            return;
+        }
+        m_sink.Count += n;
+        if (m_sink.Limit > 0 && m_sink.Count > m_sink.Limit) {
+            m_sink.Error = QStringLiteral("The listing is too large");
+            return;
+        }
+        if (m_sink.Progress && OnProgress) {
+            OnProgress(m_sink.Count, m_sink.Abort);
+            if (m_sink.Abort)
+                return;
+        }
+    }
 }
 
 void TFtpClient::CloseData()

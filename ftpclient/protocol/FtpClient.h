@@ -25,6 +25,7 @@
 class QIODevice;
 class QTcpServer;
 class QTcpSocket;
+class QTemporaryFile;
 
 class TFtpClient : public QObject {
     Q_OBJECT
@@ -110,6 +111,16 @@ private:
         void await_resume() const noexcept {}
     };
     enum class TDirection { Download, Upload };
+    // Where a running download goes.
+    struct TSink {
+        QIODevice* Device = nullptr;
+        qint64 Limit = -1;
+        bool Progress = false;
+        qint64 Count = 0;
+        bool Abort = false;
+        QString Error;
+        QByteArray Buffer;
+    };
 
     quint64 Begin(TRequest request, bool needsConnection = true);
     bool End(quint64 gen, TRequest request, bool ok);
@@ -125,6 +136,8 @@ private:
     QCoro::Task<bool> AbortTransfer(quint64 gen);
     bool AcceptDataConnection();
     void AttachDataSocket(QTcpSocket* socket);
+    bool ReplaceWithDownload(QTemporaryFile& file, const QString& localFile);
+    void DrainData();
     void CloseData();
     void CloseAll();
     void MarkClosed(int error);
@@ -158,4 +171,5 @@ private:
     QString m_dirResult;
     QString m_errorText;
     TFtpReply m_lastReply;
+    TSink m_sink;
 };
