@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -49,19 +50,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Keeps a flag set while a scope runs, also when it ends by an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = m_old; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 }  // namespace
 
 // One multi-step action: the start and end events on every path, and Busy
@@ -77,6 +65,8 @@ public:
     }
     ~TAction()
     {
+        if (!m_engine)
+            return;  // the engine went away while the action waited for its window
         Q_EMIT m_engine->EndFTPAction();
         if (m_busy)
             m_engine->m_busy = false;
@@ -86,7 +76,7 @@ public:
     TAction& operator=(const TAction&) = delete;
 
 private:
-    TMainKivoFTP* m_engine;
+    QPointer<TMainKivoFTP> m_engine;
     bool m_busy;
 };
 
@@ -161,8 +151,17 @@ void TMainKivoFTP::CheckSession() const
 
 QCoro::Task<void> TMainKivoFTP::RefreshWindow()
 {
-    TFlagScope allow(m_windowRequestsAllowed);
-    co_await m_window->RefreshFTPTreeList();
+    const QPointer<TMainKivoFTP> self(this);
+    m_windowRequestsAllowed = true;
+    try {
+        co_await m_window->RefreshFTPTreeList();
+    } catch (...) {
+        if (self)
+            m_windowRequestsAllowed = false;
+        throw;
+    }
+    if (self)
+        m_windowRequestsAllowed = false;
 }
 
 QCoro::Task<bool> TMainKivoFTP::EnterDir(QString dir)
@@ -453,6 +452,7 @@ QCoro::Task<bool> TMainKivoFTP::DownloadOne(QString name, qint64 size, QString t
 
 QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString localFolder)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("CopyFilesToServer: ")))
         co_return false;
     TAction action(this, true);
@@ -481,6 +481,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString 
                 if (ask) {
                     const TExistingFileReply reply = co_await m_window->AskExistingFile(
                         QStringLiteral("'") + file.Name + QStringLiteral("' existiert schon auf dem Server! Was tun?"));
+                    if (!self)
+                        co_return false;  // the window closed and took the engine with it
                     if (reply.Answer == TExistingFileAnswer::Cancel
                         || (reply.Answer == TExistingFileAnswer::Skip && reply.ForAll)) {
                         stopped = true;
@@ -506,6 +508,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString 
             }
         }
         co_await RefreshWindow();
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         if (!stopped) {
             if (missing == 0)
                 Status(QString::number(copied) + QStringLiteral(" Dateien wurden auf den Server kopiert!"));
@@ -523,6 +527,7 @@ QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString 
 
 QCoro::Task<bool> TMainKivoFTP::CopyFileFromServer(TFileListArray files, QString localFolder)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("CopyFileFromServer: ")))
         co_return false;
     TAction action(this, true);
@@ -548,6 +553,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyFileFromServer(TFileListArray files, QString
                     const TExistingFileReply reply = co_await m_window->AskExistingFile(
                         QStringLiteral("'") + file.Name
                         + QStringLiteral("' existiert schon auf dem lokalen Rechner! Was tun?"));
+                    if (!self)
+                        co_return false;  // the window closed and took the engine with it
                     if (reply.Answer == TExistingFileAnswer::Cancel
                         || (reply.Answer == TExistingFileAnswer::Skip && reply.ForAll)) {
                         stopped = true;
@@ -586,12 +593,15 @@ QCoro::Task<bool> TMainKivoFTP::CopyFileFromServer(TFileListArray files, QString
 
 QCoro::Task<bool> TMainKivoFTP::MakeFolderOnServer(QString name)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("MakeFolderOnServer: ")))
         co_return false;
     try {
         ResetFTPProperties();
         co_await m_client->Mkd(m_window->GetSelectedFTPDir() + name);
         co_await RefreshWindow();
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         co_return true;
     } catch (const std::exception& e) {
         Report(QStringLiteral("MakeFolderOnServer: "), QString::fromUtf8(e.what()));
@@ -601,6 +611,7 @@ QCoro::Task<bool> TMainKivoFTP::MakeFolderOnServer(QString name)
 
 QCoro::Task<bool> TMainKivoFTP::DeleteFromServer(QStringList files, QStringList folders)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("DeleteFromServer: ")))
         co_return false;
     TAction action(this, true);
@@ -624,6 +635,8 @@ QCoro::Task<bool> TMainKivoFTP::DeleteFromServer(QStringList files, QStringList 
                 ++deletedFolders;
         }
         co_await RefreshWindow();
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         // Counted are the entries really gone.
         Status(QString::number(deletedFiles) + QStringLiteral(" Dateien und ") + QString::number(deletedFolders)
                + QStringLiteral(" Verzeichnisse wurden erfolgreich vom Server gelöscht!"));
@@ -724,6 +737,7 @@ QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& 
 
 QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QString serverParent)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (localFolders.isEmpty() || RefuseDuringAction(QStringLiteral("CopyDirToServer: ")))
         co_return true;
     try {
@@ -732,6 +746,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
             question += folder + QLatin1Char('\n');
         question += QStringLiteral("auf den Server kopieren?");
         const bool yes = co_await m_window->Confirm(question);
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         if (!yes)
             co_return true;
         TAction action(this, true);
@@ -750,6 +766,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
                             + QStringLiteral(") existiert schon auf dem Server!\nSoll es gelöscht und dann der "
                                              "Kopiervorgang gestartet werden?"),
                         localFolders.size() > 1);
+                if (!self)
+                    co_return false;  // the window closed and took the engine with it
                 if (answer == TReplaceFolderAnswer::Cancel)
                     break;
                 if (answer == TReplaceFolderAnswer::YesToAll)
@@ -774,6 +792,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
                 throw EReported(e.what());
             }
             co_await RefreshWindow();
+            if (!self)
+                co_return false;  // the window closed and took the engine with it
             if (state.Failures == 0)
                 Status(QStringLiteral("Das Verzeichnis (") + name + QStringLiteral(") wurde erfolgreich auf den Server kopiert!"));
             else
@@ -839,6 +859,7 @@ QCoro::Task<void> TMainKivoFTP::UploadTree(QString serverParent, QString localFo
 
 QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QString localParent)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (serverFolders.isEmpty() || RefuseDuringAction(QStringLiteral("CopyDirFormServer: ")))
         co_return true;
     try {
@@ -847,6 +868,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
             question += folder + QLatin1Char('\n');
         question += QStringLiteral("auf den lokalen Rechner kopieren?");
         const bool yes = co_await m_window->Confirm(question);
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         if (!yes)
             co_return true;
         TAction action(this, true);
@@ -876,6 +899,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
                             + QStringLiteral(") existiert schon auf dem lokalen Rechner!\nSoll es gelöscht und dann "
                                              "der Kopiervorgang gestartet werden?"),
                         serverFolders.size() > 1);
+                if (!self)
+                    co_return false;  // the window closed and took the engine with it
                 if (answer == TReplaceFolderAnswer::Cancel)
                     break;
                 if (answer == TReplaceFolderAnswer::YesToAll)
@@ -1011,6 +1036,7 @@ QCoro::Task<void> TMainKivoFTP::RenameFile(QString oldName, QString newName)
 
 QCoro::Task<bool> TMainKivoFTP::MoveFilesOnServer(TFileListArray files, QString target)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("MoveFilesOnServer: ")))
         co_return false;
     TAction action(this, false);
@@ -1024,6 +1050,8 @@ QCoro::Task<bool> TMainKivoFTP::MoveFilesOnServer(TFileListArray files, QString 
             CheckSession();
         }
         co_await RefreshWindow();
+        if (!self)
+            co_return false;  // the window closed and took the engine with it
         co_return true;
     } catch (const std::exception& e) {
         Report(QStringLiteral("MoveFilesOnServer: "), QString::fromUtf8(e.what()));
@@ -1033,10 +1061,13 @@ QCoro::Task<bool> TMainKivoFTP::MoveFilesOnServer(TFileListArray files, QString 
 
 QCoro::Task<void> TMainKivoFTP::MoveDirsOnServer(QStringList folders, QString target)
 {
+    const QPointer<TMainKivoFTP> self(this);
     if (RefuseDuringAction(QStringLiteral("MoveDirsOnServer: ")))
         co_return;
     try {
         const bool yes = co_await m_window->Confirm(QStringLiteral("Markierte Objekte wirklich verschieben?"));
+        if (!self)
+            co_return;  // the window closed and took the engine with it
         if (!yes)
             co_return;
         TAction action(this, false);
@@ -1064,6 +1095,8 @@ QCoro::Task<void> TMainKivoFTP::MoveDirsOnServer(QStringList folders, QString ta
             co_await MoveTree(folder, newPath, 0);
         }
         co_await RefreshWindow();
+        if (!self)
+            co_return;  // the window closed and took the engine with it
     } catch (const std::exception& e) {
         Report(QStringLiteral("MoveDirsOnServer: "), QString::fromUtf8(e.what()));
     }

@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -624,6 +626,38 @@ TEST_F(MainFTPTest, ViewModeListingReportsEntriesAndSkipsDots)
     Await(m_engine.GetFTPList(false));
     EXPECT_EQ(m_window.Errors, QStringList{QStringLiteral("Konnte die Verzeichnisliste nicht vom Server empfangen!")});
     EXPECT_TRUE(m_engine.FileList().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A window whose question is still open when the window closes and frees the engine.
+class TSlowWindow : public TFakeWindow {
+public:
+    QCoro::Task<TExistingFileReply> AskExistingFile(const QString&) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        co_return TExistingFileReply{TExistingFileAnswer::Overwrite, true};
+    }
+};
+
+TEST(MainFTPLifetime, EngineFreedWhileItsQuestionIsOpen)
+{
+    TFtpTestServer server;
+    WriteAll(server.Root() + QStringLiteral("/a.txt"), "old");
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir local;
+    WriteAll(local.filePath(QStringLiteral("a.txt")), "new");
+    TSlowWindow window;
+    window.Captions << QStringLiteral("a.txt");
+    auto* engine = new TMainKivoFTP(&window);
+    ASSERT_TRUE(Await(engine->Connect(server.Host(), QString::number(server.Port()), 0, true, QStringLiteral("/"),
+                                      server.Password(), server.User())));
+    auto task = engine->CopyFilesToServer({{QStringLiteral("a.txt"), 0}}, local.path());
+    QTimer::singleShot(20, [engine] { delete engine; });
+    EXPECT_FALSE(QCoro::waitFor(task));
+    EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/a.txt")), QByteArray("old"));
 }
 
 }  // namespace
