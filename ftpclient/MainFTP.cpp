@@ -450,6 +450,19 @@ QCoro::Task<bool> TMainKivoFTP::DownloadOne(QString name, qint64 size, QString t
     co_return ok;
 }
 
+QCoro::Task<std::optional<bool>> TMainKivoFTP::AskExistingFile(TExistingFileState& state, QString text)
+{
+    if (state.Ask) {
+        const TExistingFileReply reply = co_await m_window->AskExistingFile(text);
+        // "Aus&lassen" for all files ends the run as "A&bbrechen" does.
+        if (reply.Answer == TExistingFileAnswer::Cancel || (reply.Answer == TExistingFileAnswer::Skip && reply.ForAll))
+            co_return std::nullopt;
+        state.Overwrite = reply.Answer == TExistingFileAnswer::Overwrite;
+        state.Ask = !reply.ForAll;
+    }
+    co_return state.Overwrite;
+}
+
 QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString localFolder)
 {
     const QPointer<TMainKivoFTP> self(this);
@@ -457,8 +470,7 @@ QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString 
         co_return false;
     TAction action(this, true);
     try {
-        bool ask = true;
-        bool overwrite = false;
+        TExistingFileState existing;
         int copied = 0;
         int missing = 0;
         bool stopped = false;
@@ -478,20 +490,15 @@ QCoro::Task<bool> TMainKivoFTP::CopyFilesToServer(TFileListArray files, QString 
             Q_EMIT SetStatusBar(QStringLiteral("Kopiere ") + file.Name + QStringLiteral(" auf den Server"));
             bool send = true;
             if (ServerListHas(file.Name)) {
-                if (ask) {
-                    const TExistingFileReply reply = co_await m_window->AskExistingFile(
-                        QStringLiteral("'") + file.Name + QStringLiteral("' existiert schon auf dem Server! Was tun?"));
-                    if (!self)
-                        co_return false;  // the window closed and took the engine with it
-                    if (reply.Answer == TExistingFileAnswer::Cancel
-                        || (reply.Answer == TExistingFileAnswer::Skip && reply.ForAll)) {
-                        stopped = true;
-                        break;
-                    }
-                    overwrite = reply.Answer == TExistingFileAnswer::Overwrite;
-                    ask = !reply.ForAll;
+                const std::optional<bool> answer = co_await AskExistingFile(
+                    existing, QStringLiteral("'") + file.Name + QStringLiteral("' existiert schon auf dem Server! Was tun?"));
+                if (!self)
+                    co_return false;  // the window closed and took the engine with it
+                if (!answer) {
+                    stopped = true;
+                    break;
                 }
-                send = overwrite;
+                send = *answer;
             }
             if (!send || m_window->Cancelled())
                 continue;
@@ -532,8 +539,7 @@ QCoro::Task<bool> TMainKivoFTP::CopyFileFromServer(TFileListArray files, QString
         co_return false;
     TAction action(this, true);
     try {
-        bool ask = true;
-        bool overwrite = false;
+        TExistingFileState existing;
         int copied = 0;
         bool stopped = false;
         co_await m_client->TypeSet(true);
@@ -549,21 +555,15 @@ QCoro::Task<bool> TMainKivoFTP::CopyFileFromServer(TFileListArray files, QString
             }
             bool fetch = true;
             if (QFileInfo::exists(full)) {
-                if (ask) {
-                    const TExistingFileReply reply = co_await m_window->AskExistingFile(
-                        QStringLiteral("'") + file.Name
-                        + QStringLiteral("' existiert schon auf dem lokalen Rechner! Was tun?"));
-                    if (!self)
-                        co_return false;  // the window closed and took the engine with it
-                    if (reply.Answer == TExistingFileAnswer::Cancel
-                        || (reply.Answer == TExistingFileAnswer::Skip && reply.ForAll)) {
-                        stopped = true;
-                        break;
-                    }
-                    overwrite = reply.Answer == TExistingFileAnswer::Overwrite;
-                    ask = !reply.ForAll;
+                const std::optional<bool> answer = co_await AskExistingFile(
+                    existing, QStringLiteral("'") + file.Name + QStringLiteral("' existiert schon auf dem lokalen Rechner! Was tun?"));
+                if (!self)
+                    co_return false;  // the window closed and took the engine with it
+                if (!answer) {
+                    stopped = true;
+                    break;
                 }
-                fetch = overwrite;
+                fetch = *answer;
             }
             if (!fetch || m_window->Cancelled())
                 continue;
@@ -735,17 +735,44 @@ QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& 
     co_return removed;
 }
 
+QString TMainKivoFTP::FolderQuestion(const QStringList& folders, const QString& lastLine)
+{
+    QString question = QStringLiteral("Diese(n) Ordner \n");
+    for (const QString& folder : folders)
+        question += folder + QLatin1Char('\n');
+    return question + lastLine;
+}
+
+QCoro::Task<TReplaceFolderAnswer> TMainKivoFTP::AskReplaceFolder(bool& ask, QString name, QString where,
+                                                                  bool offerYesToAll)
+{
+    if (!ask)
+        co_return TReplaceFolderAnswer::Yes;
+    const TReplaceFolderAnswer answer = co_await m_window->AskReplaceFolder(
+        QStringLiteral("Dieses Verzeichnis (") + name + QStringLiteral(") existiert schon ") + where
+            + QStringLiteral("!\nSoll es gelöscht und dann der Kopiervorgang gestartet werden?"),
+        offerYesToAll);
+    if (answer == TReplaceFolderAnswer::YesToAll)
+        ask = false;
+    co_return answer;
+}
+
+void TMainKivoFTP::ReportFolderCopy(const QString& folder, const QString& where, int failures)
+{
+    if (failures == 0)
+        Status(folder + QStringLiteral(" wurde erfolgreich ") + where + QStringLiteral(" kopiert!"));
+    else
+        Status(folder + QStringLiteral(" wurde NICHT vollständig kopiert: ") + QString::number(failures)
+               + QStringLiteral(" Fehler"));
+}
+
 QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QString serverParent)
 {
     const QPointer<TMainKivoFTP> self(this);
     if (localFolders.isEmpty() || RefuseDuringAction(QStringLiteral("CopyDirToServer: ")))
         co_return true;
     try {
-        QString question = QStringLiteral("Diese(n) Ordner \n");
-        for (const QString& folder : std::as_const(localFolders))
-            question += folder + QLatin1Char('\n');
-        question += QStringLiteral("auf den Server kopieren?");
-        const bool yes = co_await m_window->Confirm(question);
+        const bool yes = co_await m_window->Confirm(FolderQuestion(localFolders, QStringLiteral("auf den Server kopieren?")));
         if (!self)
             co_return false;  // the window closed and took the engine with it
         if (!yes)
@@ -759,19 +786,12 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
             const QString name = ExtractName(QLatin1Char('/'), folder);
             bool copy = true;
             if (ServerListHas(name)) {
-                TReplaceFolderAnswer answer = TReplaceFolderAnswer::Yes;
-                if (ask)
-                    answer = co_await m_window->AskReplaceFolder(
-                        QStringLiteral("Dieses Verzeichnis (") + name
-                            + QStringLiteral(") existiert schon auf dem Server!\nSoll es gelöscht und dann der "
-                                             "Kopiervorgang gestartet werden?"),
-                        localFolders.size() > 1);
+                const TReplaceFolderAnswer answer =
+                    co_await AskReplaceFolder(ask, name, QStringLiteral("auf dem Server"), localFolders.size() > 1);
                 if (!self)
                     co_return false;  // the window closed and took the engine with it
                 if (answer == TReplaceFolderAnswer::Cancel)
                     break;
-                if (answer == TReplaceFolderAnswer::YesToAll)
-                    ask = false;
                 if (answer == TReplaceFolderAnswer::No)
                     continue;
                 TTreeState deletion;
@@ -794,11 +814,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
             co_await RefreshWindow();
             if (!self)
                 co_return false;  // the window closed and took the engine with it
-            if (state.Failures == 0)
-                Status(QStringLiteral("Das Verzeichnis (") + name + QStringLiteral(") wurde erfolgreich auf den Server kopiert!"));
-            else
-                Status(QStringLiteral("Das Verzeichnis (") + name + QStringLiteral(") wurde NICHT vollständig kopiert: ")
-                       + QString::number(state.Failures) + QStringLiteral(" Fehler"));
+            ReportFolderCopy(QStringLiteral("Das Verzeichnis (") + name + QStringLiteral(")"),
+                             QStringLiteral("auf den Server"), state.Failures);
         }
         co_return true;
     } catch (const EReported&) {
@@ -863,11 +880,7 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
     if (serverFolders.isEmpty() || RefuseDuringAction(QStringLiteral("CopyDirFormServer: ")))
         co_return true;
     try {
-        QString question = QStringLiteral("Diese(n) Ordner \n");
-        for (const QString& folder : std::as_const(serverFolders))
-            question += folder + QLatin1Char('\n');
-        question += QStringLiteral("auf den lokalen Rechner kopieren?");
-        const bool yes = co_await m_window->Confirm(question);
+        const bool yes = co_await m_window->Confirm(FolderQuestion(serverFolders, QStringLiteral("auf den lokalen Rechner kopieren?")));
         if (!self)
             co_return false;  // the window closed and took the engine with it
         if (!yes)
@@ -892,19 +905,12 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
                 continue;
             }
             if (QFileInfo::exists(target)) {
-                TReplaceFolderAnswer answer = TReplaceFolderAnswer::Yes;
-                if (ask)
-                    answer = co_await m_window->AskReplaceFolder(
-                        QStringLiteral("Dieses Verzeichnis (") + name
-                            + QStringLiteral(") existiert schon auf dem lokalen Rechner!\nSoll es gelöscht und dann "
-                                             "der Kopiervorgang gestartet werden?"),
-                        serverFolders.size() > 1);
+                const TReplaceFolderAnswer answer = co_await AskReplaceFolder(
+                    ask, name, QStringLiteral("auf dem lokalen Rechner"), serverFolders.size() > 1);
                 if (!self)
                     co_return false;  // the window closed and took the engine with it
                 if (answer == TReplaceFolderAnswer::Cancel)
                     break;
-                if (answer == TReplaceFolderAnswer::YesToAll)
-                    ask = false;
                 if (answer == TReplaceFolderAnswer::No)
                     continue;
                 if (!DeleteLocalDirRecursive(target)) {
@@ -921,12 +927,8 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
                 throw EReported(e.what());
             }
             m_window->RefreshLocalList();
-            if (state.Failures == 0)
-                Status(QStringLiteral("Das Verzeichnis ") + folder
-                       + QStringLiteral(" wurde erfolgreich auf den lokalen Rechner kopiert!"));
-            else
-                Status(QStringLiteral("Das Verzeichnis ") + folder + QStringLiteral(" wurde NICHT vollständig kopiert: ")
-                       + QString::number(state.Failures) + QStringLiteral(" Fehler"));
+            ReportFolderCopy(QStringLiteral("Das Verzeichnis ") + folder, QStringLiteral("auf den lokalen Rechner"),
+                             state.Failures);
         }
         co_return true;
     } catch (const EReported&) {

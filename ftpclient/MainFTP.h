@@ -116,6 +116,11 @@ Q_SIGNALS:
 
 private:
     class TAction;
+    // The answers so far to the existing-file question of one run.
+    struct TExistingFileState {
+        bool Ask = true;
+        bool Overwrite = false;
+    };
     struct TTreeState {
         QSet<QString> Visited;
         int Failures = 0;
@@ -141,6 +146,12 @@ private:
     QCoro::Task<void> DownloadTree(QString serverFolder, QString localFolder, int depth, TTreeState& state);
     QCoro::Task<bool> MoveTree(QString source, QString target, int depth);
     bool DeleteLocalDirRecursive(const QString& folder);
+    // True: overwrite, false: skip, none: end the run.
+    QCoro::Task<std::optional<bool>> AskExistingFile(TExistingFileState& state, QString text);
+    static QString FolderQuestion(const QStringList& folders, const QString& lastLine);
+    // The replace question unless "Yes to all" was given before (ask false).
+    QCoro::Task<TReplaceFolderAnswer> AskReplaceFolder(bool& ask, QString name, QString where, bool offerYesToAll);
+    void ReportFolderCopy(const QString& folder, const QString& where, int failures);
 
     IFTPWindowServices* m_window;
     TFtpClient* m_client;

@@ -2,6 +2,7 @@
 // silent peer.
 
 #include "ftpclient/protocol/FtpClient.h"
+#include "FtpTestFiles.h"
 #include "support/FtpTestServer.h"
 #include "support/SilentFtpServer.h"
 
@@ -31,27 +32,9 @@ T Await(QCoro::Task<T>&& task)
     return QCoro::waitFor(std::move(task));
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
-QByteArray RandomBytes(qsizetype size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator gen(42);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = static_cast<char>(gen.bounded(256));
-    return data;
-}
+using KivoTest::RandomBytes;
+using KivoTest::ReadAll;
+using KivoTest::WriteAll;
 
 class FtpClientTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // with scripted answers.
 
 #include "ftpclient/MainFTP.h"
+#include "FtpTestFiles.h"
 #include "support/FtpTestServer.h"
 #include "support/SilentFtpServer.h"
 
@@ -39,28 +40,9 @@ void Await(QCoro::Task<void>&& task)
     QCoro::waitFor(std::move(task));
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(data), data.size());
-}
-
-QByteArray RandomBytes(qsizetype size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator gen(7);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = static_cast<char>(gen.bounded(256));
-    return data;
-}
+using KivoTest::RandomBytes;
+using KivoTest::ReadAll;
+using KivoTest::WriteAll;
 
 // Every entry below root: relative path -> content ("<dir>" for folders,
 // "<link>" for symbolic links).
