@@ -50,6 +50,14 @@ void BM_ParseListingParserOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ParseListingParserOnly)->Unit(benchmark::kMillisecond);
 
+// The share of the engine's step that only decodes the received bytes.
+void BM_DecodeListing(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Kivo::DecodeText(Listing()));
+}
+BENCHMARK(BM_DecodeListing)->Unit(benchmark::kMillisecond);
+
 class TNoWindow : public IFTPWindowServices {
 public:
     bool Cancelled() const override { return false; }

@@ -22,6 +22,8 @@
 
 #include <deque>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <iostream>
 #include <map>
 
@@ -640,6 +642,46 @@ TEST(MainFTPLifetime, EngineFreedWhileItsQuestionIsOpen)
     QTimer::singleShot(20, [engine] { delete engine; });
     EXPECT_FALSE(QCoro::waitFor(task));
     EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/a.txt")), QByteArray("old"));
+}
+
+}  // namespace
+
+namespace {
+
+// Local folders: regular files only, directory links are not followed, and
+// replacing a local copy never deletes through a link.
+TEST_F(MainFTPTest, LocalLinksAndSpecialFilesAreLeftAlone)
+{
+    TFtpTestServer server;
+    ASSERT_TRUE(StartAndConnect(server));
+    const QString tree = Local(QStringLiteral("up/tree"));
+    WriteAll(tree + QStringLiteral("/file.txt"), "file");
+    WriteAll(Local(QStringLiteral("outside/precious.txt")), "precious");
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), tree + QStringLiteral("/parent")));            // a loop
+    ASSERT_TRUE(QFile::link(Local(QStringLiteral("outside")), tree + QStringLiteral("/away")));  // elsewhere
+    ASSERT_TRUE(QFile::link(QStringLiteral("file.txt"), tree + QStringLiteral("/alias.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree + QStringLiteral("/pipe")).constData(), 0600), 0);
+
+    EXPECT_TRUE(Await(m_engine.CopyDirToServer({tree}, QStringLiteral("/"))));
+    const std::map<QString, QByteArray> uploaded{{QStringLiteral("file.txt"), "file"}};
+    EXPECT_EQ(Snapshot(server.Root() + QStringLiteral("/tree")), uploaded);
+
+    // The local copy to be replaced holds a link to a folder with data.
+    const QString down = Local(QStringLiteral("down"));
+    QDir().mkpath(down + QStringLiteral("/tree"));
+    ASSERT_TRUE(QFile::link(Local(QStringLiteral("outside")), down + QStringLiteral("/tree/away")));
+    m_window.FolderAnswers = {TReplaceFolderAnswer::Yes};
+    EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/tree")}, down)));
+    EXPECT_EQ(Snapshot(down + QStringLiteral("/tree")), uploaded);
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("outside/precious.txt"))), QByteArray("precious"));
+
+    // A download never writes through a link in place of the target.
+    ASSERT_TRUE(QFile::link(Local(QStringLiteral("outside/precious.txt")), down + QStringLiteral("/file.txt")));
+    Await(m_engine.ChangeFTPDir(QStringLiteral("/tree")));
+    m_window.FileAnswers = {{TExistingFileAnswer::Overwrite, true}};
+    Await(m_engine.CopyFileFromServer({{QStringLiteral("file.txt"), 4}}, down));
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("outside/precious.txt"))), QByteArray("precious"));
+    EXPECT_TRUE(QFileInfo(down + QStringLiteral("/file.txt")).isSymLink());
 }
 
 }  // namespace
