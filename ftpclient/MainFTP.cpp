@@ -330,7 +330,7 @@ void TMainKivoFTP::ParseList()
         const QStringView text(m_listText);
         qsizetype start = 0;
         while (start < text.size()) {
-            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            qsizetype end = text.indexOf(QChar(u'\n'), start);
             if (end < 0)
                 end = text.size();
             const QStringView line = text.mid(start, end - start);

@@ -37,12 +37,21 @@ bool AllLetters(QStringView s)
     return true;
 }
 
+// Position of c in s, or -1 (a plain loop: the tokens are a few characters long).
+qsizetype Find(QStringView s, char16_t c)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i].unicode() == c)
+            return i;
+    return -1;
+}
+
 // "12:00" or "2004"
 bool IsTimeOrYear(QStringView s)
 {
     if (s.size() == 4 && AllDigits(s))
         return true;
-    const qsizetype colon = s.indexOf(QLatin1Char(':'));
+    const qsizetype colon = Find(s, u':');
     return colon > 0 && colon < s.size() - 1 && AllDigits(s.left(colon)) && AllDigits(s.mid(colon + 1));
 }
 
@@ -53,6 +62,7 @@ struct TTokens {
     std::array<QStringView, MaxTokens> Token;
     std::array<qsizetype, MaxTokens> Start{};
     int Count = 0;
+    int DateEnd = -1;  // the time-or-year token of a Unix line, once found
 };
 
 // "8,1": major and minor number of a device in one token.
@@ -61,7 +71,10 @@ bool IsDeviceNumbers(QStringView s);
 // size month day time-or-year, ending at token `last`
 bool IsDateAt(const TTokens& t, int last)
 {
-    // Cheapest and most selective tests first.
+    // Cheapest and most selective tests first: the time or year token.
+    const QStringView time = t.Token[last];
+    if (time.size() < 4 || time.size() > 5 || time[0] < QLatin1Char('0') || time[0] > QLatin1Char('9'))
+        return false;
     return last >= 3 && t.Token[last - 1].size() <= 2 && t.Token[last - 2].size() <= 5
         && AllDigits(t.Token[last - 1]) && IsTimeOrYear(t.Token[last]) && AllLetters(t.Token[last - 2])
         && (AllDigits(t.Token[last - 3]) || IsDeviceNumbers(t.Token[last - 3]));
@@ -78,13 +91,20 @@ void Tokenize(QStringView line, TTokens& t)
         if (p >= end)
             break;
         const char16_t* start = p;
-        while (p < end && *p != u' ' && *p != u'\t')
+        for (;;) {
+            // Every character above the blank ends no token; below it only the tab does.
+            while (p < end && *p > u' ')
+                ++p;
+            if (p >= end || *p == u' ' || *p == u'\t')
+                break;
             ++p;
+        }
         t.Start[t.Count] = start - begin;
         t.Token[t.Count] = QStringView(start, p - start);
         ++t.Count;
         // Once the date of a Unix line is complete, the rest is the name.
         if (t.Count >= 5 && t.Count < MaxTokens && IsDateAt(t, t.Count - 1)) {
+            t.DateEnd = t.Count - 1;
             while (p < end && (*p == u' ' || *p == u'\t'))
                 ++p;
             if (p < end) {
@@ -99,7 +119,7 @@ void Tokenize(QStringView line, TTokens& t)
 
 bool IsDeviceNumbers(QStringView s)
 {
-    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    const qsizetype comma = Find(s, u',');
     return comma > 0 && AllDigits(s.left(comma)) && AllDigits(s.mid(comma + 1));
 }
 
@@ -187,7 +207,9 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
     // owner [group] [major,] size month day time-or-year name
     const int first = i;
     int month = -1;
-    for (int k = first + 1; k + 3 < t.Count; ++k) {
+    if (t.DateEnd - 2 >= first + 1 && t.DateEnd + 1 < t.Count)
+        month = t.DateEnd - 2;
+    for (int k = first + 1; month < 0 && k + 3 < t.Count; ++k) {
         if (IsDateAt(t, k + 2)) {
             month = k;
             break;
@@ -220,7 +242,7 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
     entry.Kind = kind;
     m_previousKind = kind;
     if (kind == TFtpListEntry::TKind::Link) {
-        const qsizetype arrow = name.indexOf(QLatin1String(" -> "));
+        const qsizetype arrow = name.indexOf(u" -> ");
         if (arrow >= 0) {
             entry.LinkTarget = name.mid(arrow + 4);
             name = name.left(arrow);
@@ -263,9 +285,11 @@ bool IsSafeFtpName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    for (QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0) || c == QLatin1Char('\r')
-            || c == QLatin1Char('\n'))
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        if (c > u'\\')
+            continue;  // beyond every character refused below
+        if (c == u'/' || c == u'\\' || c == u'\0' || c == u'\r' || c == u'\n')
             return false;
     }
     return true;
