@@ -295,6 +295,7 @@ QCoro::Task<bool> TFtpClient::Quit()
 void TFtpClient::Abort()
 {
     ++m_generation;
+    m_sink.Device = nullptr;
     m_busy = false;
     m_idleTimer.stop();
     CloseAll();
@@ -579,7 +580,10 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
         m_sink.Limit = limit;
         m_sink.Progress = reportProgress;
     }
-    const auto clearSink = qScopeGuard([this] { m_sink = TSink{}; });
+    const auto clearSink = qScopeGuard([this, gen] {
+        if (Current(gen))  // after an abort the sink may already be another request's
+            m_sink = TSink{};
+    });
     std::optional<TFtpReply> final;
     bool dataDone = false;
     bool sourceDone = false;
@@ -606,6 +610,8 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
             QString localError;
             if (direction == TDirection::Download) {
                 DrainData();
+                if (!Current(gen))
+                    co_return false;  // aborted from the progress handler
                 abort = m_sink.Abort;
                 localError = m_sink.Error;
                 if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
@@ -623,8 +629,11 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
                     }
                     m_data->write(chunk);
                     count += chunk.size();
-                    if (reportProgress && OnProgress)
+                    if (reportProgress && OnProgress) {
                         OnProgress(count, abort);
+                        if (!Current(gen))
+                            co_return false;  // aborted from the progress handler
+                    }
                     if (abort)
                         break;
                 }
@@ -704,7 +713,8 @@ void TFtpClient::DrainData()
         }
         if (m_sink.Progress && OnProgress) {
             OnProgress(m_sink.Count, m_sink.Abort);
-            if (m_sink.Abort)
+            // The handler may have aborted the whole session (Abort()).
+            if (m_sink.Abort || !m_data || !m_sink.Device)
                 return;
         }
     }

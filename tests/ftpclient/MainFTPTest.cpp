@@ -685,3 +685,41 @@ TEST_F(MainFTPTest, LocalLinksAndSpecialFilesAreLeftAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// "Trennen" in the middle of a transfer: the engine aborts the component
+// first, the action ends at once, nothing partial stays behind.
+TEST_F(MainFTPTest, AbortAndQuitDuringATransfer)
+{
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        TFtpTestServer::TOptions options;
+        options.ThrottleBytesPerSecond = 256 * 1024;
+        TFtpTestServer server(options);
+        WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+        WriteAll(Local(QStringLiteral("up/slow.bin")), RandomBytes(2 * 1024 * 1024));
+        ASSERT_TRUE(StartAndConnect(server));
+        bool quit = false;
+        m_onProgress = [&](qint64 count) {
+            if (!quit && count > 64 * 1024) {
+                quit = true;
+                EXPECT_TRUE(m_engine.Busy());
+                m_engine.AbortAndQuit();
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = upload ? Await(m_engine.CopyFilesToServer({{QStringLiteral("slow.bin"), 0}}, Local(QStringLiteral("up"))))
+                               : Await(m_engine.CopyFileFromServer({{QStringLiteral("slow.bin"), 0}}, Local(QString())));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(quit);
+        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_FALSE(m_engine.IsConnected());
+        EXPECT_FALSE(m_engine.Busy());
+        EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("slow.bin"))));
+        m_onProgress = nullptr;
+    }
+}
+
+}  // namespace
