@@ -237,6 +237,7 @@ QCoro::Task<bool> TFtpClient::Connect()
     }
     m_parser.Reset();
     m_epsvRefused = false;
+    m_binary = false;  // every session begins in ASCII
     m_lastReply = {};
     Q_EMIT Display(QStringLiteral("! Connecting to %1:%2").arg(m_hostName).arg(m_port));
     m_control->connectToHost(m_hostName, m_port);

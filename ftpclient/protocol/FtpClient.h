@@ -84,6 +84,7 @@ public:
 
     bool Connected() const;
     bool IsBusy() const { return m_busy; }
+    // The transfer type last set with TypeSet (a new session is ASCII).
     bool Binary() const { return m_binary; }
     QString DirResult() const { return m_dirResult; }
     // The reply or client message of the last request that failed.
@@ -154,7 +155,7 @@ private:
     bool m_passive = true;
     int m_tag = 0;
     int m_timeoutMs = DefaultTimeoutMs;
-    bool m_binary = true;
+    bool m_binary = false;
     bool m_epsvRefused = false;
 
     QTcpSocket* m_control = nullptr;

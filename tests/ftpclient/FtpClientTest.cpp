@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -366,6 +368,41 @@ TEST_F(FtpClientTest, ActiveDataConnectionFromAnotherAddressIsRefused)
     EXPECT_TRUE(Await(client.Dir(&listing)));
     EXPECT_EQ(listing, QByteArray("GOOD"));
     EXPECT_TRUE(m_display.contains(QStringLiteral("! Data connection from 127.0.0.2 refused")));
+}
+
+// The request ended by Abort() wakes up later than the next one begins; it
+// must not touch what now belongs to the next request.
+TEST_F(FtpClientTest, NewSessionRightAfterAnAbortIsUndisturbed)
+{
+    TFtpTestServer::TOptions options;
+    options.ThrottleBytesPerSecond = 256 * 1024;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+    const QByteArray small = RandomBytes(40 * 1024, 3);
+    WriteAll(server.Root() + QStringLiteral("/small.bin"), small);
+    TFtpClient client;
+    SetUpClient(client, server);
+    ASSERT_TRUE(Await(client.Connect()));
+    std::optional<QCoro::Task<bool>> reconnect;
+    client.OnProgress = [&](qint64 count, bool&) {
+        if (!reconnect && count > 64 * 1024) {
+            client.Abort();
+            reconnect.emplace(client.Connect());  // begins before the aborted request has woken
+        }
+    };
+    EXPECT_FALSE(Await(client.Get(QStringLiteral("slow.bin"), m_local.filePath(QStringLiteral("slow.bin")))));
+    ASSERT_TRUE(reconnect.has_value());
+    client.OnProgress = nullptr;
+    EXPECT_TRUE(QCoro::waitFor(*reconnect));
+    EXPECT_TRUE(client.Connected());
+    EXPECT_FALSE(client.Binary());  // a new session starts in ASCII, as every server does
+    EXPECT_TRUE(Await(client.TypeSet(true)));
+    EXPECT_TRUE(Await(client.Get(QStringLiteral("small.bin"), m_local.filePath(QStringLiteral("small.bin")))));
+    const QByteArray got = ReadAll(m_local.filePath(QStringLiteral("small.bin")));
+    EXPECT_EQ(got.size(), small.size());
+    EXPECT_TRUE(got == small);
+    EXPECT_FALSE(QFile::exists(m_local.filePath(QStringLiteral("slow.bin"))));
 }
 
 }  // namespace
