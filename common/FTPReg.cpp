@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <exception>
@@ -82,6 +83,17 @@ QString KeyOf(const QString& line)
     return eq < 0 ? QString() : line.left(eq);
 }
 
+// The bytes of a record or a password: UTF-8 as written here, Windows-1252 as
+// older files hold them. Unlike the reader of whole files, a leading U+FEFF is
+// kept: it is part of a name or a password, not a byte-order mark.
+QString DecodeFieldText(const QByteArray& bytes)
+{
+    if (!Kivo::IsValidUtf8(bytes))
+        return Kivo::DecodeWindows1252(bytes);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
 QString SiteKey(qsizetype index)
 {
     return QStringLiteral("FTP") + QString::number(index);
@@ -110,7 +122,7 @@ void RestrictToOwner(const QString& fileName)
 
 QString TFTPInformation::PlainPassword() const
 {
-    return Kivo::DecodeText(Unscramble(Password, Kivo::ScrambleKeys::kFtpPassword));
+    return DecodeFieldText(Unscramble(Password, Kivo::ScrambleKeys::kFtpPassword));
 }
 
 void TFTPInformation::SetPlainPassword(const QString& plain)
@@ -156,7 +168,7 @@ QString XFTPReg::EncodeSiteLine(const TFTPInformation& site)
 
 std::optional<TFTPInformation> XFTPReg::DecodeSiteLine(const QString& value)
 {
-    const QString line = Kivo::DecodeText(Unscramble(value, Kivo::ScrambleKeys::kFtpSite));
+    const QString line = DecodeFieldText(Unscramble(value, Kivo::ScrambleKeys::kFtpSite));
     const QStringList fields = SplitRecord(line);
     if (fields.size() != kFieldCount)
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include "common/SettingFiles.h"
 
 #include "support/TestEnvironment.h"
+
+#include "FTPTestSites.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,6 @@
 #include <thread>
 
 namespace {
-
-TFTPInformation MakeSite(const QString& name, const QString& user, const QString& password, const QString& host,
-                         const QString& rootDir, int port, bool passive)
-{
-    TFTPInformation site;
-    site.Name = name;
-    site.User = user;
-    site.SetPlainPassword(password);
-    site.Host = host;
-    site.RootDir = rootDir;
-    site.Port = port;
-    site.Passive = passive;
-    return site;
-}
 
 // A record line as older files hold it: the fields joined as they are.
 QString LegacyLine(const QStringList& fields)
@@ -78,6 +66,8 @@ TFTPArray SampleSites()
         MakeSite(QString(), QString(), QString(), QString(), QString(), 1, false),
         MakeSite(QStringLiteral("trailing|"), QStringLiteral("|"), QStringLiteral("|||"), QStringLiteral("h|"),
                  QStringLiteral("\x1B|\x1B"), 990, true),
+        MakeSite(QChar(0xFEFF) + QStringLiteral("starts like a byte-order mark"), QChar(0xFEFF) + QStringLiteral("u"),
+                 QChar(0xFEFF) + QStringLiteral("p"), QStringLiteral("h"), QStringLiteral("/"), 21, false),
     };
 }
 
@@ -107,7 +97,7 @@ TEST(FTPReg, SitesRoundTripWithEveryField)
     // appear in the file as text.
     const TSettingFile file(GetFTPRegFileName());
     EXPECT_EQ(file.GetKeyNames(XFTPReg::kSitesSection),
-              (QStringList{"FTP0", "FTP1", "FTP2", "FTP3", "FTP4"}));
+              (QStringList{"FTP0", "FTP1", "FTP2", "FTP3", "FTP4", "FTP5"}));
     const QByteArray text = ReadAll(GetFTPRegFileName());
     for (const char* secret : {"s3cret", "pa|||ss", "alice"})
         EXPECT_FALSE(text.contains(secret)) << secret;

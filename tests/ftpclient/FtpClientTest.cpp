@@ -36,7 +36,8 @@ T Await(QCoro::Task<T>&& task)
 
 using KivoTest::RandomBytes;
 using KivoTest::ReadAll;
-using KivoTest::WriteAll;
+using KivoTest::PutFile;
+using KivoTest::UnixMode;
 
 class FtpClientTest : public ::testing::Test {
 protected:
@@ -119,7 +120,7 @@ TEST_F(FtpClientTest, UploadAndDownloadAreByteIdenticalInEveryDataConnectionMode
         ASSERT_TRUE(Await(client.TypeSet(true)));
         const QString source = m_local.filePath(QStringLiteral("source.bin"));
         for (const QByteArray& data : {all256, big, QByteArray()}) {
-            WriteAll(source, data);
+            PutFile(source, data);
             EXPECT_EQ(Await(client.Put(source, QStringLiteral("up.bin"))), mode.Works);
             if (!mode.Works) {
                 EXPECT_TRUE(client.Connected());  // the session stays usable
@@ -155,7 +156,7 @@ TEST_F(FtpClientTest, ServerCommandsAndTheirFailures)
     EXPECT_FALSE(Await(client.Cwd(QStringLiteral("/missing"))));
     EXPECT_TRUE(client.ErrorText().startsWith(QStringLiteral("550"))) << client.ErrorText().toStdString();
 
-    WriteAll(server.Root() + QStringLiteral("/folder/a.txt"), "a");
+    PutFile(server.Root() + QStringLiteral("/folder/a.txt"), "a");
     EXPECT_TRUE(Await(client.Rename(QStringLiteral("a.txt"), QStringLiteral("/b.txt"))));
     EXPECT_TRUE(QFile::exists(server.Root() + QStringLiteral("/b.txt")));
     EXPECT_FALSE(Await(client.Rename(QStringLiteral("a.txt"), QStringLiteral("c.txt"))));  // gone
@@ -166,20 +167,16 @@ TEST_F(FtpClientTest, ServerCommandsAndTheirFailures)
     EXPECT_TRUE(Await(client.Rmd(QStringLiteral("folder"))));
     EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/folder")));
 
-    WriteAll(server.Root() + QStringLiteral("/mode.txt"), "m");
+    PutFile(server.Root() + QStringLiteral("/mode.txt"), "m");
     EXPECT_TRUE(Await(client.Quote(QStringLiteral("SITE CHMOD 640 mode.txt"))));
-    const QFileDevice::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                            | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                            | QFile::WriteOther | QFile::ExeOther;
-    EXPECT_EQ(QFileInfo(server.Root() + QStringLiteral("/mode.txt")).permissions() & modeBits,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(UnixMode(server.Root() + QStringLiteral("/mode.txt")), 0640u);
 }
 
 TEST_F(FtpClientTest, LineBreaksAndNulInArgumentsAreNeverSent)
 {
     TFtpTestServer server;
     ASSERT_TRUE(server.Start());
-    WriteAll(server.Root() + QStringLiteral("/keep.txt"), "keep");
+    PutFile(server.Root() + QStringLiteral("/keep.txt"), "keep");
     TFtpClient client;
     SetUpClient(client, server);
     ASSERT_TRUE(Await(client.Connect()));
@@ -203,9 +200,9 @@ TEST_F(FtpClientTest, CancelledDownloadKeepsTheOldFileAndTheSessionInStep)
     options.ThrottleBytesPerSecond = 256 * 1024;
     TFtpTestServer server(options);
     ASSERT_TRUE(server.Start());
-    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(4 * 1024 * 1024));
+    PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(4 * 1024 * 1024));
     const QString target = m_local.filePath(QStringLiteral("slow.bin"));
-    WriteAll(target, "the old content");
+    PutFile(target, "the old content");
 
     TFtpClient client;
     SetUpClient(client, server);
@@ -225,7 +222,7 @@ TEST_F(FtpClientTest, CancelledDownloadKeepsTheOldFileAndTheSessionInStep)
     EXPECT_TRUE(Await(client.Cwd(QStringLiteral("/"))));
     EXPECT_TRUE(Await(client.Pwd()));
     EXPECT_EQ(client.DirResult(), QStringLiteral("/"));
-    WriteAll(server.Root() + QStringLiteral("/small.txt"), "small");
+    PutFile(server.Root() + QStringLiteral("/small.txt"), "small");
     EXPECT_TRUE(Await(client.Get(QStringLiteral("small.txt"), m_local.filePath(QStringLiteral("small.txt")))));
     EXPECT_EQ(ReadAll(m_local.filePath(QStringLiteral("small.txt"))), QByteArray("small"));
 }
@@ -236,7 +233,7 @@ TEST_F(FtpClientTest, ServerKilledMidTransferEndsTheRequestWithinTheTimeout)
     options.ThrottleBytesPerSecond = 128 * 1024;
     TFtpTestServer server(options);
     ASSERT_TRUE(server.Start());
-    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+    PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
     const QString target = m_local.filePath(QStringLiteral("slow.bin"));
 
     TFtpClient client;
@@ -378,9 +375,9 @@ TEST_F(FtpClientTest, NewSessionRightAfterAnAbortIsUndisturbed)
     options.ThrottleBytesPerSecond = 256 * 1024;
     TFtpTestServer server(options);
     ASSERT_TRUE(server.Start());
-    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+    PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
     const QByteArray small = RandomBytes(40 * 1024, 3);
-    WriteAll(server.Root() + QStringLiteral("/small.bin"), small);
+    PutFile(server.Root() + QStringLiteral("/small.bin"), small);
     TFtpClient client;
     SetUpClient(client, server);
     ASSERT_TRUE(Await(client.Connect()));

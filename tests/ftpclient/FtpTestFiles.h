@@ -1,31 +1,22 @@
 #pragma once
 
-// Small file helpers of the FTP tests.
+// File helpers of the FTP tests, on top of the shared ones.
+
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QString>
 
-#include <gtest/gtest.h>
-
 namespace KivoTest {
 
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Writes the file, making its folder when missing.
-inline void WriteAll(const QString& path, const QByteArray& data)
+// Writes the file, making its folder first when missing.
+inline void PutFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(data), data.size());
+    WriteAll(path, data);
 }
 
 // The same bytes for the same seed.

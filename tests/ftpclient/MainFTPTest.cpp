@@ -44,7 +44,8 @@ void Await(QCoro::Task<void>&& task)
 
 using KivoTest::RandomBytes;
 using KivoTest::ReadAll;
-using KivoTest::WriteAll;
+using KivoTest::PutFile;
+using KivoTest::UnixMode;
 
 // Every entry below root: relative path -> content ("<dir>" for folders,
 // "<link>" for symbolic links).
@@ -255,11 +256,11 @@ TEST_F(MainFTPTest, TreeGoesUpAndComesBackByteIdentical)
     for (int i = 0; i < 256; ++i)
         all256.append(static_cast<char>(i));
     const QString tree = Local(QStringLiteral("up/tree"));
-    WriteAll(tree + QStringLiteral("/all256.bin"), all256);
-    WriteAll(tree + QStringLiteral("/big.bin"), RandomBytes(5 * 1024 * 1024 + 3));
-    WriteAll(tree + QStringLiteral("/.hidden"), "hidden");
-    WriteAll(tree + QStringLiteral("/sub/inner.txt"), "inner");
-    WriteAll(tree + QStringLiteral("/sub/deeper/empty.txt"), "");
+    PutFile(tree + QStringLiteral("/all256.bin"), all256);
+    PutFile(tree + QStringLiteral("/big.bin"), RandomBytes(5 * 1024 * 1024 + 3));
+    PutFile(tree + QStringLiteral("/.hidden"), "hidden");
+    PutFile(tree + QStringLiteral("/sub/inner.txt"), "inner");
+    PutFile(tree + QStringLiteral("/sub/deeper/empty.txt"), "");
     QDir().mkpath(tree + QStringLiteral("/emptydir"));
 
     EXPECT_TRUE(Await(m_engine.CopyDirToServer({tree}, QStringLiteral("/"))));
@@ -276,7 +277,7 @@ TEST_F(MainFTPTest, TreeGoesUpAndComesBackByteIdentical)
     EXPECT_EQ(m_starts, m_ends);
 
     // Again into the same folder: the existing copy is replaced after asking.
-    WriteAll(down + QStringLiteral("/tree/stale.txt"), "stale");
+    PutFile(down + QStringLiteral("/tree/stale.txt"), "stale");
     m_window.FolderAnswers = {TReplaceFolderAnswer::Yes};
     EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/tree")}, down)));
     EXPECT_EQ(m_window.FolderQuestions.size(), 1);
@@ -289,10 +290,10 @@ TEST_F(MainFTPTest, LinksAreNeverFollowed)
 {
     TFtpTestServer server;
     const QString root = server.Root();
-    WriteAll(root + QStringLiteral("/sentinel.txt"), "sentinel");
-    WriteAll(root + QStringLiteral("/other/keep.txt"), "keep");
-    WriteAll(root + QStringLiteral("/victim/a.txt"), "a");
-    WriteAll(root + QStringLiteral("/victim/sub/b.txt"), "b");
+    PutFile(root + QStringLiteral("/sentinel.txt"), "sentinel");
+    PutFile(root + QStringLiteral("/other/keep.txt"), "keep");
+    PutFile(root + QStringLiteral("/victim/a.txt"), "a");
+    PutFile(root + QStringLiteral("/victim/sub/b.txt"), "b");
     ASSERT_TRUE(QFile::link(QStringLiteral(".."), root + QStringLiteral("/victim/up")));
     ASSERT_TRUE(QFile::link(QStringLiteral("."), root + QStringLiteral("/victim/sub/loop")));
     ASSERT_TRUE(QFile::link(QStringLiteral("other"), root + QStringLiteral("/linkdir")));
@@ -327,7 +328,7 @@ TEST_F(MainFTPTest, LinksAreNeverFollowed)
 TEST_F(MainFTPTest, DeletingAFolderThatCannotBeEnteredDeletesNothing)
 {
     TFtpTestServer server;
-    WriteAll(server.Root() + QStringLiteral("/other/keep.txt"), "keep");
+    PutFile(server.Root() + QStringLiteral("/other/keep.txt"), "keep");
     ASSERT_TRUE(StartAndConnect(server, QStringLiteral("/other")));
     EXPECT_FALSE(Await(m_engine.DelRecursive(QStringLiteral("/other/missing"))));
     EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/other/keep.txt")), QByteArray("keep"));
@@ -338,8 +339,8 @@ TEST_F(MainFTPTest, DeletingAFolderThatCannotBeEnteredDeletesNothing)
 TEST_F(MainFTPTest, HostileListingLinesWriteNothingOutsideTheTarget)
 {
     TFtpTestServer server;
-    WriteAll(server.Root() + QStringLiteral("/h/ok.txt"), "ok");
-    WriteAll(server.Root() + QStringLiteral("/evil"), "evil");
+    PutFile(server.Root() + QStringLiteral("/h/ok.txt"), "ok");
+    PutFile(server.Root() + QStringLiteral("/evil"), "evil");
     server.SetInjectedLines(
         "-rw-r--r-- 1 u g 4 Jan 01 12:00 ../../evil\n"
         "-rw-r--r-- 1 u g 4 Jan 01 12:00 ../evil\n"
@@ -353,7 +354,7 @@ TEST_F(MainFTPTest, HostileListingLinesWriteNothingOutsideTheTarget)
     const QString outer = Local(QStringLiteral("outer"));
     const QString down = outer + QStringLiteral("/inner/target");
     QDir().mkpath(down);
-    WriteAll(outer + QStringLiteral("/sentinel.txt"), "sentinel");
+    PutFile(outer + QStringLiteral("/sentinel.txt"), "sentinel");
     const auto before = Snapshot(m_local.path());
 
     EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/h")}, down)));
@@ -372,8 +373,8 @@ TEST_F(MainFTPTest, CancelDuringThrottledDownloadLeavesNoPartialFile)
     TFtpTestServer::TOptions options;
     options.ThrottleBytesPerSecond = 256 * 1024;
     TFtpTestServer server(options);
-    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(3 * 1024 * 1024));
-    WriteAll(server.Root() + QStringLiteral("/next.bin"), "next");
+    PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(3 * 1024 * 1024));
+    PutFile(server.Root() + QStringLiteral("/next.bin"), "next");
     ASSERT_TRUE(StartAndConnect(server));
     m_onProgress = [this](qint64 count) {
         if (count > 64 * 1024)
@@ -399,7 +400,7 @@ TEST_F(MainFTPTest, ServerKilledMidTransferEndsTheActionWithinTheTimeout)
     TFtpTestServer::TOptions options;
     options.ThrottleBytesPerSecond = 128 * 1024;
     TFtpTestServer server(options);
-    WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+    PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
     ASSERT_TRUE(StartAndConnect(server));
     m_engine.FtpClient()->SetTimeout(3000);
     bool killed = false;
@@ -424,8 +425,8 @@ TEST_F(MainFTPTest, UploadCountsMissingFiles)
 {
     TFtpTestServer server;
     ASSERT_TRUE(StartAndConnect(server));
-    WriteAll(Local(QStringLiteral("a.txt")), "a");
-    WriteAll(Local(QStringLiteral("c.txt")), "c");
+    PutFile(Local(QStringLiteral("a.txt")), "a");
+    PutFile(Local(QStringLiteral("c.txt")), "c");
     EXPECT_TRUE(Await(m_engine.CopyFilesToServer(
         {{QStringLiteral("a.txt"), 0}, {QStringLiteral("b.txt"), 0}, {QStringLiteral("c.txt"), 0}}, m_local.path())));
     EXPECT_TRUE(Shown(QStringLiteral("Kann Datei b.txt nicht finden!")));
@@ -454,12 +455,12 @@ TEST_F(MainFTPTest, ExistingFileQuestionAndItsAnswerForAll)
         SCOPED_TRACE(c.Name);
         m_display.clear();
         TFtpTestServer server;
-        WriteAll(server.Root() + QStringLiteral("/a.txt"), "old a");
-        WriteAll(server.Root() + QStringLiteral("/b.txt"), "old b");
+        PutFile(server.Root() + QStringLiteral("/a.txt"), "old a");
+        PutFile(server.Root() + QStringLiteral("/b.txt"), "old b");
         ASSERT_TRUE(StartAndConnect(server));
         Await(m_window.RefreshFTPTreeList());
         for (const char* n : {"a", "b", "c"})
-            WriteAll(Local(QString::fromLatin1(n) + QStringLiteral(".txt")), QByteArray("new ") + n);
+            PutFile(Local(QString::fromLatin1(n) + QStringLiteral(".txt")), QByteArray("new ") + n);
         m_window.FileAnswers = c.Answers;
         m_window.FileQuestions.clear();
         EXPECT_TRUE(Await(m_engine.CopyFilesToServer(
@@ -484,7 +485,7 @@ TEST_F(MainFTPTest, CancelledBeforeTheActionTransfersNothing)
 {
     TFtpTestServer server;
     ASSERT_TRUE(StartAndConnect(server));
-    WriteAll(Local(QStringLiteral("a.txt")), "a");
+    PutFile(Local(QStringLiteral("a.txt")), "a");
     m_window.CancelFlag = true;
     m_starts = m_ends = 0;
     m_display.clear();
@@ -501,11 +502,11 @@ TEST_F(MainFTPTest, CancelledBeforeTheActionTransfersNothing)
 TEST_F(MainFTPTest, NoKeepAliveOrFolderChangeWhileAnActionRuns)
 {
     TFtpTestServer server;
-    WriteAll(server.Root() + QStringLiteral("/a.txt"), "old");
+    PutFile(server.Root() + QStringLiteral("/a.txt"), "old");
     QDir().mkpath(server.Root() + QStringLiteral("/elsewhere"));
     ASSERT_TRUE(StartAndConnect(server));
     Await(m_window.RefreshFTPTreeList());
-    WriteAll(Local(QStringLiteral("a.txt")), "new");
+    PutFile(Local(QStringLiteral("a.txt")), "new");
     m_window.FileAnswers = {{TExistingFileAnswer::Overwrite, false}};
     m_window.DuringQuestion = [this] {
         // What a keep-alive timer or a click would start in the middle of the action.
@@ -527,11 +528,11 @@ TEST_F(MainFTPTest, MoveRenameMakeFolderAndChangeMode)
 {
     TFtpTestServer server;
     const QString root = server.Root();
-    WriteAll(root + QStringLiteral("/a/b/f1"), "f1");
-    WriteAll(root + QStringLiteral("/a/b/sub/f2"), "f2");
-    WriteAll(root + QStringLiteral("/x.txt"), "x");
-    WriteAll(root + QStringLiteral("/old.txt"), "old");
-    WriteAll(root + QStringLiteral("/m.txt"), "m");
+    PutFile(root + QStringLiteral("/a/b/f1"), "f1");
+    PutFile(root + QStringLiteral("/a/b/sub/f2"), "f2");
+    PutFile(root + QStringLiteral("/x.txt"), "x");
+    PutFile(root + QStringLiteral("/old.txt"), "old");
+    PutFile(root + QStringLiteral("/m.txt"), "m");
     QDir().mkpath(root + QStringLiteral("/c"));
     ASSERT_TRUE(StartAndConnect(server));
 
@@ -559,15 +560,11 @@ TEST_F(MainFTPTest, MoveRenameMakeFolderAndChangeMode)
     EXPECT_TRUE(m_window.Captions.contains(QStringLiteral("made")));
 
     Await(m_engine.ChangeFTPDir(QStringLiteral("/")));
-    const QFileDevice::Permissions bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                        | QFile::WriteOther | QFile::ExeOther;
     EXPECT_TRUE(Await(m_engine.ChangeMode(QStringLiteral("m.txt"), 044)));
     EXPECT_TRUE(Shown(QStringLiteral("> SITE CHMOD 044 m.txt")));
-    EXPECT_EQ(QFileInfo(root + QStringLiteral("/m.txt")).permissions() & bits, QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(UnixMode(root + QStringLiteral("/m.txt")), 044u);
     EXPECT_TRUE(Await(m_engine.ChangeMode(QStringLiteral("m.txt"), 0640)));
-    EXPECT_EQ(QFileInfo(root + QStringLiteral("/m.txt")).permissions() & bits,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(UnixMode(root + QStringLiteral("/m.txt")), 0640u);
     EXPECT_FALSE(Await(m_engine.ChangeMode(QStringLiteral("m.txt"), 01777)));
     // The raw command sends exactly one line.
     EXPECT_TRUE(Await(m_engine.DoQuote(QStringLiteral("SITE CHMOD 777 m.txt\r\nDELE m.txt"))));
@@ -578,7 +575,7 @@ TEST_F(MainFTPTest, MoveRenameMakeFolderAndChangeMode)
 TEST_F(MainFTPTest, ViewModeListingReportsEntriesAndSkipsDots)
 {
     TFtpTestServer server;
-    WriteAll(server.Root() + QStringLiteral("/file.txt"), "12345");
+    PutFile(server.Root() + QStringLiteral("/file.txt"), "12345");
     QDir().mkpath(server.Root() + QStringLiteral("/pub"));
     ASSERT_TRUE(QFile::link(QStringLiteral("pub"), server.Root() + QStringLiteral("/www")));
     server.SetInjectedLines("total 12\ndrwxr-xr-x 2 u g 4096 Jan 01 12:00 .\n");
@@ -629,10 +626,10 @@ public:
 TEST(MainFTPLifetime, EngineFreedWhileItsQuestionIsOpen)
 {
     TFtpTestServer server;
-    WriteAll(server.Root() + QStringLiteral("/a.txt"), "old");
+    PutFile(server.Root() + QStringLiteral("/a.txt"), "old");
     ASSERT_TRUE(server.Start());
     QTemporaryDir local;
-    WriteAll(local.filePath(QStringLiteral("a.txt")), "new");
+    PutFile(local.filePath(QStringLiteral("a.txt")), "new");
     TSlowWindow window;
     window.Captions << QStringLiteral("a.txt");
     auto* engine = new TMainKivoFTP(&window);
@@ -655,8 +652,8 @@ TEST_F(MainFTPTest, LocalLinksAndSpecialFilesAreLeftAlone)
     TFtpTestServer server;
     ASSERT_TRUE(StartAndConnect(server));
     const QString tree = Local(QStringLiteral("up/tree"));
-    WriteAll(tree + QStringLiteral("/file.txt"), "file");
-    WriteAll(Local(QStringLiteral("outside/precious.txt")), "precious");
+    PutFile(tree + QStringLiteral("/file.txt"), "file");
+    PutFile(Local(QStringLiteral("outside/precious.txt")), "precious");
     ASSERT_TRUE(QFile::link(QStringLiteral(".."), tree + QStringLiteral("/parent")));            // a loop
     ASSERT_TRUE(QFile::link(Local(QStringLiteral("outside")), tree + QStringLiteral("/away")));  // elsewhere
     ASSERT_TRUE(QFile::link(QStringLiteral("file.txt"), tree + QStringLiteral("/alias.txt")));
@@ -697,8 +694,8 @@ TEST_F(MainFTPTest, AbortAndQuitDuringATransfer)
         TFtpTestServer::TOptions options;
         options.ThrottleBytesPerSecond = 256 * 1024;
         TFtpTestServer server(options);
-        WriteAll(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
-        WriteAll(Local(QStringLiteral("up/slow.bin")), RandomBytes(2 * 1024 * 1024));
+        PutFile(server.Root() + QStringLiteral("/slow.bin"), RandomBytes(2 * 1024 * 1024));
+        PutFile(Local(QStringLiteral("up/slow.bin")), RandomBytes(2 * 1024 * 1024));
         ASSERT_TRUE(StartAndConnect(server));
         bool quit = false;
         m_onProgress = [&](qint64 count) {

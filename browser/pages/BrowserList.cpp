@@ -1,0 +1,314 @@
+#include "browser/pages/BrowserList.h"
+
+#include "browser/pages/BrowserClass.h"
+#include "browser/pages/BrowserListHost.h"
+#include "browser/pages/engine/WebView.h"
+#include "browser/shell/ShellSettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <malloc.h>
+
+namespace {
+
+const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
+
+// The hourglass for the time of one operation, restored on every way out.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+}  // namespace
+
+TBrowserList::TBrowserList(IBrowserListHost& host, IWebViewFactory& factory, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_factory(factory)
+{
+}
+
+TBrowserList::~TBrowserList() = default;
+
+Kivo::TLogSink TBrowserList::LogSink() const
+{
+    return [this](const QString& message, bool error) { m_host.AddToLittleMemo(message, error); };
+}
+
+IWebView* TBrowserList::ViewOfNode(const QTreeWidgetItem* node)
+{
+    return node ? reinterpret_cast<IWebView*>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QVariant TBrowserList::NodeData(IWebView* view)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(view));
+}
+
+QUrl TBrowserList::AddressToUrl(const QString& address)
+{
+    return QUrl::fromUserInput(address.trimmed(), QDir::currentPath());
+}
+
+IWebView* TBrowserList::AddNewBrowserInstance(const QString& address, bool autoLogin, int autoLoginIndex,
+                                              bool skipBlockCheck)
+{
+    IWebView* result = nullptr;
+    Kivo::Guarded(LogSink(), "TBrowserList.AddNewBrowserInstance", [&] {
+        if (!skipBlockCheck && !address.isEmpty() && m_host.CheckForBlockedURLs(nullptr, address))
+            return;
+        const QString upper = address.toUpper();
+        if (m_host.Settings().UseInternalFTP
+            && (upper.startsWith(QStringLiteral("FTP:")) || upper.startsWith(QStringLiteral("FTP.")))) {
+            m_host.OpenFTPperURL(address);
+            return;
+        }
+        TWaitCursor wait;
+        if (!m_host.OpenInNewWindowChecked() && !m_pages.empty()) {
+            result = GetActive();
+            if (result) {
+                Go(result, address);
+                result->Widget()->setFocus();
+            }
+            return;
+        }
+        QTabWidget* tabs = m_host.BrowserPageControl();
+        auto* sheet = new QWidget;
+        m_pages.push_back(std::make_unique<TBrowserClass>(*this, m_host, m_factory, sheet));
+        TBrowserClass* page = m_pages.back().get();
+        const int tabIndex = tabs->addTab(sheet, QStringLiteral("Lade ..."));
+        tabs->setTabVisible(tabIndex, m_host.Settings().UseTabs);
+        IWebView* view = page->WebBrowser();
+        OrderAdd(view);
+        m_host.BListAddInstance(view, address.isEmpty() ? view->Title() : address, page);
+        if (autoLogin && autoLoginIndex != -1) {
+            page->AutoLoginPending = true;
+            page->AutoLoginIndex = autoLoginIndex;
+        }
+        if (!address.isEmpty())
+            Go(view, address);
+        result = view;
+    });
+    return result;
+}
+
+void TBrowserList::Go(IWebView* view, const QString& address)
+{
+    if (!view)
+        return;
+    view->Load(AddressToUrl(address));
+    // The address list of the address bar takes the address here once it exists.
+}
+
+TBrowserClass* TBrowserList::GetList(int index) const
+{
+    return index >= 0 && index < Count() ? m_pages[static_cast<size_t>(index)].get() : nullptr;
+}
+
+IWebView* TBrowserList::GetActive() const
+{
+    return ViewOfNode(m_host.BrowserItemsListBox()->currentItem());
+}
+
+TBrowserClass* TBrowserList::GetActiveClass() const
+{
+    return GetList(GetBrowserIndex(GetActive()));
+}
+
+bool TBrowserList::IsActive(const IWebView* view) const
+{
+    return view && view == GetActive();
+}
+
+int TBrowserList::GetBrowserIndex(const IWebView* view) const
+{
+    if (!view)
+        return -1;
+    for (int i = 0; i < Count(); ++i) {
+        if (m_pages[static_cast<size_t>(i)]->WebBrowser() == view)
+            return i;
+    }
+    return -1;
+}
+
+int TBrowserList::GetBrowserPageControlIndex(const IWebView* view) const
+{
+    if (!view)
+        return -1;
+    QTreeWidget* tree = m_host.BrowserItemsListBox();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (ViewOfNode(tree->topLevelItem(i)) == view)
+            return i;
+    }
+    return -1;
+}
+
+void TBrowserList::SetSelectedBrowserInstance(IWebView* view)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.SetSelectedBrowserInstance", [&] {
+        const int index = GetBrowserPageControlIndex(view);
+        if (index < 0)
+            return;
+        QTreeWidget* tree = m_host.BrowserItemsListBox();
+        tree->setCurrentItem(tree->topLevelItem(index));
+        m_host.BrowserPageControl()->setCurrentIndex(index);
+        Update(view);
+    });
+}
+
+void TBrowserList::Update(IWebView* view)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.Update", [&] {
+        const bool active = view && IsActive(view);
+        TBrowserClass* page = GetList(GetBrowserIndex(view));
+        QString caption = kApplicationTitle + QStringLiteral(" -- keine Seite geladen");
+        QTreeWidgetItem* selected = m_host.BrowserItemsListBox()->currentItem();
+        if (!view) {
+            m_host.ShowAddress(QString());
+            m_host.SetToolButtons(nullptr);
+        } else {
+            if (active)
+                m_host.ShowProgress(0);
+            if (m_pages.empty() || !selected) {
+                m_host.ShowAddress(QString());
+            } else {
+                const int index = m_host.BrowserItemsListBox()->indexOfTopLevelItem(selected);
+                caption = kApplicationTitle + QStringLiteral(" -- ") + selected->text(0)
+                          + QStringLiteral(" ~ (%1/%2)").arg(index + 1).arg(Count());
+                if (active)
+                    m_host.ShowAddress(view->Url().toString());
+            }
+            if (active)
+                m_host.SetToolButtons(page);
+        }
+        m_host.ShowWindowCaption(caption);
+        // The saved open pages ("SaveOpenLinksOften") and the window list menu
+        // follow here once they exist.
+    });
+}
+
+void TBrowserList::OrderAdd(IWebView* view)
+{
+    if (!m_host.IsClosing() && view)
+        m_activationOrder.append(view);
+}
+
+void TBrowserList::DeleteSelectedBrowserInstance(int index)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.DeleteSelectedBrowserInstance", [&] {
+        if (index < 0 || index >= Count())
+            return;
+        TWaitCursor wait;
+        std::unique_ptr<TBrowserClass> page = std::move(m_pages[static_cast<size_t>(index)]);
+        m_pages.erase(m_pages.begin() + index);
+        IWebView* view = page->WebBrowser();
+
+        if (!m_activationOrder.isEmpty())
+            m_activationOrder.removeLast();
+        m_activationOrder.removeAll(view);
+
+        if (view) {
+            const QString title = page->Title.isEmpty() ? view->Title() : page->Title;
+            InsertInLastPage(view->Url().toString(), title);
+            m_host.BListDeleteInstance(view, title, page->TabSheet());
+        }
+        QWidget* sheet = page->TabSheet();
+        page.reset();
+        delete sheet;
+        if (m_pages.empty())
+            m_host.BrowserItemsListBox()->clear();
+
+        if (!m_activationOrder.isEmpty()) {
+            SetSelectedBrowserInstance(m_activationOrder.last());
+        } else if (!m_pages.empty()) {
+            SetSelectedBrowserInstance(m_pages.front()->WebBrowser());
+        } else {
+            m_host.BrowserItemsListBox()->setCurrentItem(nullptr);
+            Update(nullptr);
+        }
+        ++m_closeCount;
+        ReorganizeMemoryIfDue();
+    });
+}
+
+void TBrowserList::ClosePageLater(TBrowserClass* page)
+{
+    if (!page)
+        return;
+    QTimer::singleShot(0, this, [this, view = QPointer<IWebView>(page->WebBrowser())] {
+        if (!view)
+            return;
+        const int index = GetBrowserIndex(view);
+        if (index >= 0)
+            DeleteSelectedBrowserInstance(index);
+    });
+}
+
+void TBrowserList::CloseAll()
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.CloseAll", [&] {
+        while (!m_pages.empty()) {
+            const int before = Count();
+            DeleteSelectedBrowserInstance(before - 1);
+            if (Count() == before)
+                break;
+        }
+    });
+}
+
+void TBrowserList::ReorganizeMemoryIfDue()
+{
+    int every = 0;
+    switch (m_host.Settings().MemMan) {
+    case 1:
+        every = 20;
+        break;
+    case 2:
+        every = 10;
+        break;
+    case 3:
+        every = 5;
+        break;
+    default:
+        break;
+    }
+    if (every > 0 && m_closeCount % every == 0)
+        ::malloc_trim(0);
+}
+
+TLastPageInformation TBrowserList::GetLastPage(int n) const
+{
+    if (n >= 1 && n <= 9)
+        return m_lastPages[static_cast<size_t>(n - 1)];
+    return {};
+}
+
+void TBrowserList::InsertInLastPage(const QString& url, const QString& title)
+{
+    for (size_t i = m_lastPages.size() - 1; i > 0; --i)
+        m_lastPages[i] = m_lastPages[i - 1];
+    m_lastPages[0] = {url, title};
+    Q_EMIT LastPagesChanged();
+}
+
+void TBrowserList::ClearLastPageArray()
+{
+    m_lastPages.fill({});
+    Q_EMIT LastPagesChanged();
+}
+
+void TBrowserList::RefreshAll()
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.RefreshAll", [&] {
+        for (const auto& page : m_pages)
+            page->WebBrowser()->Reload();
+    });
+}

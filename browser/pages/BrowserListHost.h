@@ -1,0 +1,45 @@
+#pragma once
+
+// What the page list and its pages need from the main window.
+
+#include <QString>
+
+class IWebView;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+class TBrowserClass;
+struct TShellSettings;
+
+class IBrowserListHost {
+public:
+    virtual ~IBrowserListHost() = default;
+
+    virtual const TShellSettings& Settings() const = 0;
+    // The main window started to close: no activation order, no new windows.
+    virtual bool IsClosing() const = 0;
+    // Checked state of "In neuem Fenster öffnen".
+    virtual bool OpenInNewWindowChecked() const = 0;
+    virtual QTabWidget* BrowserPageControl() = 0;
+    virtual QTreeWidget* BrowserItemsListBox() = 0;
+
+    virtual void AddToLittleMemo(const QString& message, bool error) = 0;
+
+    // The events of the list (OnAddInstance / OnDeleteInstance).
+    virtual void BListAddInstance(IWebView* view, const QString& address, TBrowserClass* page) = 0;
+    virtual void BListDeleteInstance(IWebView* view, const QString& title, QWidget* tabSheet) = 0;
+
+    // The main window follows the active page: caption (or the saved caption
+    // while it flashes), address field and the page-dependent commands.
+    virtual void ShowWindowCaption(const QString& caption) = 0;
+    virtual void ShowAddress(const QString& address) = 0;
+    virtual void SetToolButtons(TBrowserClass* page) = 0;
+    virtual void ShowProgress(int percent) = 0;
+
+    // Call points that later parts fill: the black/white list and the FTP client.
+    // Blocked returns true when the address must not open (and has reported it).
+    virtual bool CheckForBlockedURLs(IWebView* view, const QString& address) = 0;
+    virtual void OpenFTPperURL(const QString& address) = 0;
+    // A script of a page asks for a message box.
+    virtual void ShowScriptMessage(TBrowserClass* page, const QString& text) = 0;
+};

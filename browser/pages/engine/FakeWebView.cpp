@@ -1,0 +1,82 @@
+#include "browser/pages/engine/FakeWebView.h"
+
+TFakeWebView::TFakeWebView(QWidget* parent)
+    : m_widget(new QWidget(parent))
+{
+}
+
+TFakeWebView::~TFakeWebView()
+{
+    FailScripts(QStringLiteral("closed"));
+    delete m_widget.data();
+}
+
+void TFakeWebView::Load(const QUrl& url)
+{
+    TNavigationRequest request;
+    request.Url = url;
+    Q_EMIT NavigationRequested(request);
+    if (request.Cancel)
+        return;
+    Loads.append(url);
+    FailScripts(QStringLiteral("navigated"));
+    m_url = url;
+    m_loading = true;
+    m_progress = 0;
+    Q_EMIT LoadStarted();
+    Q_EMIT UrlChanged(url);
+    Q_EMIT NavigationStateChanged();
+}
+
+void TFakeWebView::RunScript(const QString& resource, const QJsonValue&, TScriptCallback done, int)
+{
+    ScriptResources.append(resource);
+    m_scripts.append(std::move(done));
+}
+
+void TFakeWebView::FinishLoad(const QString& title, bool ok)
+{
+    m_progress = 50;
+    Q_EMIT LoadProgressChanged(50);
+    SetTitle(title);
+    m_loading = false;
+    m_progress = 100;
+    Q_EMIT LoadProgressChanged(100);
+    Q_EMIT LoadFinished(ok);
+    Q_EMIT NavigationStateChanged();
+}
+
+void TFakeWebView::SetTitle(const QString& title)
+{
+    m_title = title;
+    Q_EMIT TitleChanged(title);
+}
+
+TNewWindowRequest TFakeWebView::RequestNewWindow(bool userInitiated)
+{
+    TNewWindowRequest request;
+    request.UserInitiated = userInitiated;
+    Q_EMIT NewWindowRequested(request);
+    return request;
+}
+
+void TFakeWebView::FinishScripts(const QJsonValue& value)
+{
+    const auto scripts = std::exchange(m_scripts, {});
+    for (const auto& done : scripts)
+        done({true, value, {}});
+}
+
+void TFakeWebView::FailScripts(const QString& reason)
+{
+    const auto scripts = std::exchange(m_scripts, {});
+    for (const auto& done : scripts)
+        done({false, {}, reason});
+}
+
+std::unique_ptr<IWebView> TFakeWebViewFactory::CreateView(QWidget* parent)
+{
+    auto view = std::make_unique<TFakeWebView>(parent);
+    Views.append(view.get());
+    return view;
+}

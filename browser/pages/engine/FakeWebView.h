@@ -1,0 +1,65 @@
+#pragma once
+
+// A web view without an engine, for tests of the page list and the main window:
+// it records what it was asked to do and lets the test play the engine's events.
+
+#include "browser/pages/engine/WebView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class TFakeWebView : public IWebView {
+    Q_OBJECT
+public:
+    explicit TFakeWebView(QWidget* parent);
+    ~TFakeWebView() override;
+
+    QWidget* Widget() override { return m_widget; }
+    void Load(const QUrl& url) override;
+    void Reload() override { ++ReloadCount; }
+    void Stop() override { m_loading = false; }
+    void Back() override {}
+    void Forward() override {}
+    QUrl Url() const override { return m_url; }
+    QString Title() const override { return m_title; }
+    bool IsLoading() const override { return m_loading; }
+    int LoadProgress() const override { return m_progress; }
+    bool CanGoBack() const override { return false; }
+    bool CanGoForward() const override { return false; }
+    double ZoomFactor() const override { return m_zoom; }
+    void SetZoomFactor(double factor) override { m_zoom = factor; }
+    // Scripts are answered by the test through FinishScripts, or fail with the page.
+    void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
+                   int timeoutMs = 10000) override;
+
+    // Plays a completed load of the last requested address with this title.
+    void FinishLoad(const QString& title, bool ok = true);
+    void SetTitle(const QString& title);
+    void RequestClose() { Q_EMIT CloseRequested(); }
+    // Plays a new-window request; returns the handled request.
+    TNewWindowRequest RequestNewWindow(bool userInitiated);
+    void FinishScripts(const QJsonValue& value);
+
+    QList<QUrl> Loads;
+    int ReloadCount = 0;
+    QList<QString> ScriptResources;
+
+private:
+    void FailScripts(const QString& reason);
+
+    QPointer<QWidget> m_widget;
+    QUrl m_url;
+    QString m_title;
+    bool m_loading = false;
+    int m_progress = 0;
+    double m_zoom = 1.0;
+    QList<TScriptCallback> m_scripts;
+};
+
+class TFakeWebViewFactory : public IWebViewFactory {
+public:
+    std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
+    // Every view made so far, in order; entries become null when a page closes.
+    QList<QPointer<TFakeWebView>> Views;
+};

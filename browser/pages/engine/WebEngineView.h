@@ -1,0 +1,65 @@
+#pragma once
+
+// IWebView over Qt WebEngine, and the factory that owns the browser's profile.
+
+#include "browser/pages/engine/WebView.h"
+
+#include <QList>
+#include <QPointer>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace KivoEngine {
+class TWebPage;
+}
+
+class TWebEngineView : public IWebView {
+    Q_OBJECT
+public:
+    TWebEngineView(QWebEngineProfile* profile, QWidget* parent);
+    ~TWebEngineView() override;
+
+    QWidget* Widget() override;
+    void Load(const QUrl& url) override;
+    void Reload() override;
+    void Stop() override;
+    void Back() override;
+    void Forward() override;
+    QUrl Url() const override;
+    QString Title() const override;
+    bool IsLoading() const override { return m_loading; }
+    int LoadProgress() const override { return m_progress; }
+    bool CanGoBack() const override;
+    bool CanGoForward() const override;
+    double ZoomFactor() const override;
+    void SetZoomFactor(double factor) override;
+    void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
+                   int timeoutMs = 10000) override;
+
+private:
+    struct TPendingScript;
+    void FailPendingScripts(const QString& reason);
+
+    QPointer<QWebEngineView> m_view;
+    KivoEngine::TWebPage* m_page = nullptr;
+    bool m_loading = false;
+    int m_progress = 0;
+    QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
+
+    friend class KivoEngine::TWebPage;
+};
+
+// One persistent named profile "KivoBrowser": storage under the XDG data folder,
+// cache under the XDG cache folder. Made on first use, so that a second start
+// that only hands its address over never starts the engine.
+class TWebEngineFactory : public IWebViewFactory {
+public:
+    TWebEngineFactory();
+    ~TWebEngineFactory() override;
+    std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
+    QWebEngineProfile* Profile();
+
+private:
+    QWebEngineProfile* m_profile = nullptr;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+// The surface of one embedded web view that the pages of the browser use. The
+// Qt WebEngine implementation lives beside this file; tests use the fake.
+
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class IWebView;
+
+// Asked before every navigation of the page or one of its frames, redirects too.
+struct TNavigationRequest {
+    QUrl Url;
+    bool IsMainFrame = true;
+    bool UserInitiated = false;  // a click on a link or a form
+    bool Cancel = false;
+};
+
+// A script or link of the page wants a new window. A handler either cancels it or
+// names the view that takes the new window's document (Target); without either
+// the engine refuses it.
+struct TNewWindowRequest {
+    QUrl RequestedUrl;
+    bool UserInitiated = false;
+    bool Cancel = false;
+    IWebView* Target = nullptr;
+};
+
+enum class TScriptDialogKind { Alert, Confirm, Prompt };
+
+// A script of the page asks for a message box. The handler sets Accepted (and
+// Text for a prompt); the default refuses.
+struct TScriptDialogRequest {
+    TScriptDialogKind Kind = TScriptDialogKind::Alert;
+    QUrl Origin;
+    QString Message;
+    QString DefaultText;
+    bool Accepted = false;
+    QString Text;
+};
+
+// Result of a page script: delivered exactly once, either with the script's value
+// or as failed (script error, navigation, close or time-out).
+struct TScriptResult {
+    bool Ok = false;
+    QJsonValue Value;
+    QString Error;
+};
+using TScriptCallback = std::function<void(const TScriptResult&)>;
+
+class IWebView : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~IWebView() override = default;
+
+    virtual QWidget* Widget() = 0;
+
+    virtual void Load(const QUrl& url) = 0;
+    virtual void Reload() = 0;
+    virtual void Stop() = 0;
+    virtual void Back() = 0;
+    virtual void Forward() = 0;
+    virtual void GoHome(const QUrl& home) { Load(home); }
+
+    virtual QUrl Url() const = 0;
+    virtual QString Title() const = 0;
+    virtual bool IsLoading() const = 0;
+    virtual int LoadProgress() const = 0;
+    virtual bool CanGoBack() const = 0;
+    virtual bool CanGoForward() const = 0;
+    virtual double ZoomFactor() const = 0;
+    virtual void SetZoomFactor(double factor) = 0;
+
+    // Runs a script resource (":/js/....js") in the isolated application world. The
+    // script sees the input as the constant KIVO_INPUT (a JSON literal, never
+    // spliced into its source) and its value is the result. The callback runs
+    // exactly once, also when the page navigates, closes or the time-out passes.
+    virtual void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
+                           int timeoutMs = 10000) = 0;
+
+Q_SIGNALS:
+    // Handlers run synchronously and may set Cancel.
+    void NavigationRequested(TNavigationRequest& request);
+    void UrlChanged(const QUrl& url);
+    void LoadStarted();
+    void LoadProgressChanged(int percent);
+    void LoadFinished(bool ok);
+    void TitleChanged(const QString& title);
+    void NavigationStateChanged();
+    void CloseRequested();
+    void NewWindowRequested(TNewWindowRequest& request);
+    void ScriptDialogRequested(TScriptDialogRequest& request);
+    void ConsoleError(const QString& message, int line, const QString& source);
+};
+
+// Makes the views of new pages; one per program, owning the engine's profile.
+class IWebViewFactory {
+public:
+    virtual ~IWebViewFactory() = default;
+    virtual std::unique_ptr<IWebView> CreateView(QWidget* parent) = 0;
+};

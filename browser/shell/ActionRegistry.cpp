@@ -1,0 +1,73 @@
+#include "browser/shell/ActionRegistry.h"
+
+#include "browser/settings/LanguagePack.h"
+
+#include <QAction>
+#include <QKeySequence>
+
+#include <stdexcept>
+
+namespace {
+
+struct TActionData {
+    const char* Name;
+    int TextNumber;       // -1: the fixed caption below
+    const char* Caption;  // German caption without a text number
+    const char* Shortcut;
+    bool Checkable;
+};
+
+// clang-format off
+constexpr TActionData kActions[] = {
+    {"BrowserBackAction",       6, nullptr, "Alt+Backspace",       false},
+    {"BrowserNextAction",       7, nullptr, "Alt+Shift+Backspace", false},
+    {"BrowserStopAction",       8, nullptr, "Ctrl+Alt+X",          false},
+    {"BrowserRefreshAction",    9, nullptr, "F5",                  false},
+    {"ShowStatusAction",       20, nullptr, "Ctrl+Shift+F1",       false},
+    {"NextKivoPageAction",     25, nullptr, "F1",                  false},
+    {"PrevKivoPageAction",     26, nullptr, "F2",                  false},
+    {"MultiCloseAction",       30, nullptr, "Ctrl+Del",            false},
+    {"CloseAllAction",         31, nullptr, "Ctrl+Shift+F12",      false},
+    {"CloseCurrentAction",     35, nullptr, "F12",                 false},
+    {"ShutdownAction",         36, nullptr, nullptr,               false},
+    {"OpenInNewWindowAction",  40, nullptr, "Shift+F11",           true},
+    {"OpenLastClosedAction",   76, nullptr, "Ctrl+U",              false},
+    {"RefreshAllAction",       81, nullptr, "Ctrl+F5",             false},
+    {"NewPageAction",         141, nullptr, nullptr,               false},
+    {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
+};
+// clang-format on
+
+}  // namespace
+
+TActionRegistry::TActionRegistry(QObject* owner)
+{
+    for (const TActionData& data : kActions) {
+        auto* action = new QAction(owner);
+        action->setObjectName(QString::fromLatin1(data.Name));
+        action->setCheckable(data.Checkable);
+        if (data.Shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(data.Shortcut)));
+        m_actions.insert(action->objectName(), action);
+    }
+    ApplyTexts();
+}
+
+QAction* TActionRegistry::Action(const QString& name) const
+{
+    QAction* action = m_actions.value(name);
+    if (!action)
+        throw std::out_of_range("unknown action " + name.toStdString());
+    return action;
+}
+
+void TActionRegistry::ApplyTexts()
+{
+    for (const TActionData& data : kActions) {
+        QAction* action = m_actions.value(QString::fromLatin1(data.Name));
+        const QString caption =
+            data.TextNumber >= 0 ? LangText(data.TextNumber) : QString::fromUtf8(data.Caption);
+        action->setText(caption);
+        action->setToolTip(caption);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The program's message boxes. Every question goes through this service, so
+// that tests answer it without a window.
+
+#include <QFont>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+enum class TDialogType { Warning, Error, Information, Question };
+
+class IDialogService {
+public:
+    virtual ~IDialogService() = default;
+    // A modal box centred on the parent; returns the button pressed.
+    virtual QMessageBox::StandardButton ShowDialogBox(QWidget* parent, const QString& caption, const QString& text,
+                                                      TDialogType type, QMessageBox::StandardButtons buttons) = 0;
+    // The box with the check box "Einstellung für jede Datei verwenden"; remember
+    // becomes its state.
+    virtual QMessageBox::StandardButton AskWithRemember(QWidget* parent, const QString& caption, const QString& text,
+                                                        TDialogType type, QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultAnswer,
+                                                        bool& remember) = 0;
+    // The check list of TMultiSelectForm, all checked at first; the indices of
+    // the checked entries, or none when the user cancelled.
+    virtual std::optional<QList<int>> SelectEntries(QWidget* parent, const QString& caption,
+                                                    const QStringList& entries) = 0;
+    // The save dialog; empty when cancelled.
+    virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // The font dialog limited to the sizes given; none when cancelled.
+    virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) = 0;
+};
+
+// The real boxes (QMessageBox with the program's German button captions).
+class TMessageBoxDialogService : public IDialogService {
+public:
+    QMessageBox::StandardButton ShowDialogBox(QWidget* parent, const QString& caption, const QString& text,
+                                              TDialogType type, QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton AskWithRemember(QWidget* parent, const QString& caption, const QString& text,
+                                                TDialogType type, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultAnswer, bool& remember) override;
+    std::optional<QList<int>> SelectEntries(QWidget* parent, const QString& caption,
+                                            const QStringList& entries) override;
+    QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) override;
+    std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) override;
+
+    // The caption of a button by its answer ("&Ja", "&Nein", ...).
+    static QString ButtonCaption(QMessageBox::StandardButton button);
+};

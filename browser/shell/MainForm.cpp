@@ -1,0 +1,780 @@
+#include "browser/shell/MainForm.h"
+
+#include "ui_MainForm.h"
+
+#include "browser/pages/BrowserClass.h"
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/WebView.h"
+#include "browser/settings/LanguagePack.h"
+#include "browser/shell/ActionRegistry.h"
+#include "browser/shell/ExceptionReport.h"
+#include "browser/shell/StatusLog.h"
+#include "browser/shell/StatusMemo.h"
+#include "common/PrivateFolder.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStyle>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QTreeWidget>
+
+const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
+
+TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::MainForm>())
+    , m_factory(factory)
+    , m_dialogs(dialogs)
+    , m_start(std::move(start))
+{
+    m_ui->setupUi(this);
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TMainForm::FormCreate()
+{
+    m_startTick = QDateTime::currentMSecsSinceEpoch();
+    m_statusLog = new TStatusLog(this);
+    m_ui->StatusMemo->Attach(m_statusLog);
+    connect(m_ui->StatusMemo, &TStatusMemo::JumpToUrl, this, &TMainForm::StatusMemoJumpToUrl);
+    connect(m_statusLog, &TStatusLog::ShowRequested, this, [this] {
+        m_ui->StatusPageControl->setCurrentIndex(0);
+        SetStatusPanelVisible(true);
+    });
+
+    Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
+        Closing = false;
+        TitleRestoreCountdown = -1;
+        m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivobrowser-XXXXXX"));
+
+        m_actions = std::make_unique<TActionRegistry>(this);
+        m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
+        connect(m_browserList.get(), &TBrowserList::LastPagesChanged, this, &TMainForm::UpdateLastClosedAction);
+
+        m_urlEdit = new QLineEdit(this);
+        m_urlEdit->setObjectName(QStringLiteral("URLEdit"));
+        m_urlEdit->setClearButtonEnabled(true);
+        auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
+        m_ui->AddressToolBar->addWidget(urlLabel);
+        m_ui->AddressToolBar->addWidget(m_urlEdit);
+        connect(m_urlEdit, &QLineEdit::returnPressed, this, &TMainForm::URLEditReturnPressed);
+
+        m_statusText = new QLabel(this);
+        m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
+        m_progressBar = new QProgressBar(this);
+        m_progressBar->setObjectName(QStringLiteral("ProgressBar"));
+        m_progressBar->setRange(0, 100);
+        m_progressBar->setMaximumWidth(120);
+        m_progressBar->setTextVisible(false);
+        m_datePane = new QLabel(this);
+        m_datePane->setObjectName(QStringLiteral("DatePane"));
+        m_ui->StatusBar->addWidget(m_statusText, 1);
+        m_ui->StatusBar->addPermanentWidget(m_progressBar);
+        m_ui->StatusBar->addPermanentWidget(m_datePane);
+
+        m_ui->PageSplitter->setStretchFactor(0, 0);
+        m_ui->PageSplitter->setStretchFactor(1, 1);
+        m_ui->PageSplitter->setSizes({180, 840});
+        m_ui->MainSplitter->setStretchFactor(0, 1);
+        m_ui->MainSplitter->setStretchFactor(1, 0);
+
+        BindActions();
+        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
+        for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "OpenLastClosedAction"})
+            Action(QString::fromLatin1(name))->setEnabled(false);
+        m_ui->StatusPanel->setVisible(false);
+        setWindowTitle(ApplicationTitle);
+        // The settings model TXIniClass is created here once it exists.
+    });
+}
+
+void TMainForm::BindActions()
+{
+    const struct {
+        const char* Name;
+        void (TMainForm::*Handler)();
+    } handlers[] = {
+        {"CloseCurrentAction", &TMainForm::CloseCurrentActionExecute},
+        {"CloseAllAction", &TMainForm::CloseAllActionExecute},
+        {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
+        {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
+        {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
+    };
+    for (const auto& entry : handlers)
+        connect(Action(QString::fromLatin1(entry.Name)), &QAction::triggered, this, entry.Handler);
+
+    connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
+    connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
+    connect(Action(QStringLiteral("PrevKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(true); });
+    connect(Action(QStringLiteral("RefreshAllAction")), &QAction::triggered, this, [this] { m_browserList->RefreshAll(); });
+    connect(Action(QStringLiteral("DeleteLastPagesAction")), &QAction::triggered, this,
+            [this] { m_browserList->ClearLastPageArray(); });
+    connect(Action(QStringLiteral("NewPageAction")), &QAction::triggered, this, [this] {
+        const QSignalBlocker keep(Action(QStringLiteral("OpenInNewWindowAction")));
+        m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
+    });
+    const auto onActive = [this](void (IWebView::*operation)()) {
+        return [this, operation] {
+            if (IWebView* view = m_browserList->GetActive())
+                (view->*operation)();
+        };
+    };
+    connect(Action(QStringLiteral("BrowserBackAction")), &QAction::triggered, this, onActive(&IWebView::Back));
+    connect(Action(QStringLiteral("BrowserNextAction")), &QAction::triggered, this, onActive(&IWebView::Forward));
+    connect(Action(QStringLiteral("BrowserStopAction")), &QAction::triggered, this, onActive(&IWebView::Stop));
+    connect(Action(QStringLiteral("BrowserRefreshAction")), &QAction::triggered, this, onActive(&IWebView::Reload));
+    auto* pageSwitch = new QAction(this);
+    pageSwitch->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    connect(pageSwitch, &QAction::triggered, this, [this] {
+        ChangeActivePage(!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier));
+    });
+    addAction(pageSwitch);
+
+    for (QAction* action : m_actions->All())
+        addAction(action);
+    const struct {
+        const char* Name;
+        QStyle::StandardPixmap Icon;
+    } icons[] = {
+        {"BrowserBackAction", QStyle::SP_ArrowBack},     {"BrowserNextAction", QStyle::SP_ArrowForward},
+        {"BrowserStopAction", QStyle::SP_BrowserStop},   {"BrowserRefreshAction", QStyle::SP_BrowserReload},
+        {"CloseCurrentAction", QStyle::SP_DialogCloseButton}, {"OpenLastClosedAction", QStyle::SP_DialogResetButton},
+        {"ShowStatusAction", QStyle::SP_FileDialogDetailedView}, {"OpenInNewWindowAction", QStyle::SP_TitleBarNormalButton},
+    };
+    for (const auto& entry : icons)
+        Action(QString::fromLatin1(entry.Name))->setIcon(style()->standardIcon(entry.Icon));
+    m_ui->MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
+                             "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
+        m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
+
+    connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
+    connect(m_ui->BrowserPageControl, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
+        if (!m_settings.UseTabs || index < 0)
+            return;
+        m_ui->BrowserPageControl->setCurrentIndex(index);
+        CloseCurrentActionExecute();
+    });
+    connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemClicked, this, &TMainForm::SetActiveBrowserItem);
+    connect(m_ui->StatusMemo, &QWidget::customContextMenuRequested, this, &TMainForm::ShowStatusPopupMenu);
+    connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.FormShow", [&] {
+        DeleteAllTempFiles();
+        LoadSettings();
+        // The first page first: nothing below is needed to show it.
+        OpenStartPages();
+        m_datePane->setText(DatePaneText(QDate::currentDate()));
+        if (m_settings.StartMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        else if (m_settings.FormWidth > 0 && m_settings.FormHeight > 0)
+            setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
+        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        m_ui->StatusPageControl->setCurrentIndex(0);
+        if (m_browserList->Count() > 0)
+            m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
+        ApplyStatusFont();
+    });
+    Q_EMIT StartPagesOpened();
+}
+
+void TMainForm::LoadSettings()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
+        // The settings model TXIniClass fills m_settings here once it exists; the
+        // language pack named by "UseLanguage" is loaded here too. Until then
+        // every setting keeps its default.
+        m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
+                                  m_settings.ShowLogOnException});
+        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
+        SetStatusPanelVisible(m_settings.ShowStatusPageControl);
+        m_ui->BrowserPageControl->tabBar()->setVisible(m_settings.UseTabs);
+    });
+}
+
+void TMainForm::SaveSettings()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
+        m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
+        m_settings.ShowStatusPageControl = IsStatusPanelShown();
+        if (!isMaximized()) {
+            m_settings.FormLeft = x();
+            m_settings.FormTop = y();
+            m_settings.FormWidth = width();
+            m_settings.FormHeight = height();
+        }
+        // The settings model takes m_settings and writes the setting file here
+        // once it exists.
+    });
+}
+
+void TMainForm::OpenStartPages()
+{
+    if (!m_start.Address.isEmpty())
+        m_browserList->AddNewBrowserInstance(m_start.Address);
+    switch (m_settings.RestoreOpenSites) {
+    case 0:
+        if (IWebView* view = m_browserList->AddNewBrowserInstance(QString()))
+            view->GoHome(QUrl(QStringLiteral("about:blank")));
+        break;
+    case 1:
+    case 4:
+        // 4 offers the saved pages in a choice dialog once that exists.
+        RestoreURLs(m_settings.LastURLs, m_settings.RestoreOpenSites == 1);
+        break;
+    case 3:
+        m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
+        break;
+    default:
+        break;
+    }
+    if (m_browserList->Count() == 0 && m_settings.RestoreOpenSites != 2)
+        m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
+}
+
+void TMainForm::RestoreURLs(const QStringList& addresses, bool applyLimit)
+{
+    int opened = 0;
+    for (const QString& address : addresses) {
+        if (applyLimit && m_settings.EnableMaxOpenPages && opened >= m_settings.MaxOpenPages)
+            break;
+        ++opened;
+        const QSignalBlocker keep(Action(QStringLiteral("OpenInNewWindowAction")));
+        const bool wasChecked = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
+        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(true);
+        m_browserList->AddNewBrowserInstance(address);
+        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(wasChecked);
+    }
+    if (m_browserList->Count() > 0)
+        m_browserList->SetSelectedBrowserInstance(m_browserList->GetList(0)->WebBrowser());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeWithoutAsking && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    bool canClose = true;
+    Kivo::Guarded(LogSink(), "TMainForm.FormCloseQuery", [&] {
+        if (m_settings.AskForClose)
+            canClose = ShowDialogBox(LangText(209), TDialogType::Question, QMessageBox::Yes | QMessageBox::No)
+                       == QMessageBox::Yes;
+    });
+    return canClose;
+}
+
+void TMainForm::FormClose()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.FormClose", [&] {
+        Closing = true;
+        m_statusLog->SetClosing();
+    });
+}
+
+void TMainForm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    // The stamp first: it names the log file also when a later step fails.
+    QString stamp;
+    try {
+        stamp = TStatusLog::LogFileStamp(QDateTime::currentDateTime());
+        Closing = true;
+        m_statusLog->SetClosing();
+        DeleteAllTempFiles();
+        SaveSettings();
+        if (m_settings.SaveLog)
+            SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
+        m_browserList->CloseAll();
+        m_tempDir.reset();
+    } catch (...) {
+        AddToLittleMemo(Kivo::ExceptionLine("TMainForm.FormDestroy", Kivo::CurrentExceptionMessage()), true);
+        try {
+            m_statusLog->SaveToFile(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
+        } catch (...) {
+        }
+    }
+    // Pages must go before the window's widgets they live in.
+    m_browserList.reset();
+}
+
+void TMainForm::CloseWithoutAsking()
+{
+    m_closeWithoutAsking = true;
+    close();
+}
+
+// ---------------------------------------------------------------- status log
+
+Kivo::TLogSink TMainForm::LogSink()
+{
+    return [this](const QString& message, bool error) { AddToLittleMemo(message, error); };
+}
+
+void TMainForm::AddToLittleMemo(const QString& message, bool error)
+{
+    if (!m_statusLog)
+        return;
+    try {
+        m_statusLog->Add(message, error);
+    } catch (...) {
+        if (m_settings.ExceptionBeep) {
+            QApplication::beep();
+            QApplication::beep();
+        }
+        ShowDialogBox(QStringLiteral("Exception - TMainForm.AddToLittleMemo: \n") + Kivo::CurrentExceptionMessage(),
+                      TDialogType::Error, QMessageBox::Ok);
+    }
+}
+
+QString TMainForm::LogFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QStringLiteral("/Larkwood/KivoBrowser");
+    Kivo::EnsurePrivateFolder(folder);
+    return folder;
+}
+
+bool TMainForm::SaveLogAsTXT(const QString& fileName)
+{
+    try {
+        m_statusLog->SaveToFile(fileName);
+        AddToLittleMemo(LanguagePack().Format(218, {fileName}), false);
+        return true;
+    } catch (const std::exception& e) {
+        AddToLittleMemo(LanguagePack().Format(219, {fileName, QString::fromUtf8(e.what())}), true);
+        return false;
+    }
+}
+
+QWidget* TMainForm::StatusPanel() const
+{
+    return m_ui->StatusPanel;
+}
+
+void TMainForm::SetStatusPanelVisible(bool visible)
+{
+    m_ui->StatusPanel->setVisible(visible);
+    if (visible && !m_statusPanelSized) {
+        // The first showing gives the log a strip of the window, not half of it.
+        m_statusPanelSized = true;
+        const int total = m_ui->MainSplitter->height();
+        const int strip = qMin(160, total / 3);
+        m_ui->MainSplitter->setSizes({total - strip, strip});
+    }
+}
+
+bool TMainForm::IsStatusPanelShown() const
+{
+    return !m_ui->StatusPanel->isHidden();
+}
+
+void TMainForm::ShowStatusActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ShowStatusActionExecute",
+                  [&] {
+                      m_ui->StatusPageControl->setCurrentIndex(0);
+                      SetStatusPanelVisible(!IsStatusPanelShown());
+                  });
+}
+
+void TMainForm::StatusMemoJumpToUrl(const QString& address)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.StatusMemoJumpToURL",
+                  [&] { m_browserList->AddNewBrowserInstance(address); });
+}
+
+void TMainForm::ShowStatusPopupMenu(const QPoint& position)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(LangText(193)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(0); });
+    connect(menu->addAction(LangText(194)), &QAction::triggered, this, [this] { SchriftartStatusPopupMenuItemClick(1); });
+    menu->addSeparator();
+    connect(menu->addAction(LangText(195)), &QAction::triggered, this, &TMainForm::AlsTXTDateispeichern1Click);
+    menu->popup(m_ui->StatusMemo->viewport()->mapToGlobal(position));
+}
+
+void TMainForm::SchriftartStatusPopupMenuItemClick(int tag)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.Schriftart1Click", [&] {
+        if (tag == 0) {
+            if (const auto font = m_dialogs.ChooseFont(this, m_ui->StatusMemo->font(), 6, 24))
+                m_ui->StatusMemo->setFont(*font);
+            return;
+        }
+        m_settings.StatusFontName = m_ui->StatusMemo->font().family();
+        m_settings.StatusFontSize = m_ui->StatusMemo->font().pointSize();
+        // The settings model writes the setting file here at once when it exists.
+    });
+}
+
+void TMainForm::AlsTXTDateispeichern1Click()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.AlsTXTDateiSpeichern1Click",
+                  [&] {
+                      const QString fileName = m_dialogs.AskSaveFileName(this, QStringLiteral("Statusmemo speichern"),
+                                                                         QDir::homePath());
+                      if (!fileName.isEmpty())
+                          SaveLogAsTXT(fileName);
+                  });
+}
+
+void TMainForm::ApplyStatusFont()
+{
+    QFont font(m_settings.StatusFontName, m_settings.StatusFontSize);
+    font.setStyleHint(QFont::Monospace);
+    m_ui->StatusMemo->setFont(font);
+}
+
+QMessageBox::StandardButton TMainForm::ShowDialogBox(const QString& text, TDialogType type,
+                                                     QMessageBox::StandardButtons buttons)
+{
+    return m_dialogs.ShowDialogBox(this, ApplicationTitle, text, type, buttons);
+}
+
+QMessageBox::StandardButton TMainForm::AskWithRemember(const QString& caption, const QString& text, TDialogType type,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultAnswer, bool& remember)
+{
+    if (remember)
+        return defaultAnswer;
+    return m_dialogs.AskWithRemember(this, caption.isEmpty() ? ApplicationTitle : caption, text, type, buttons,
+                                     defaultAnswer, remember);
+}
+
+QString TMainForm::DatePaneText(const QDate& date) const
+{
+    // Texts 210 to 216: Sunday to Saturday.
+    return LangText(210 + date.dayOfWeek() % 7) + QStringLiteral(", ") + LangText(208) + QLatin1Char(' ')
+           + date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void TMainForm::QueueOpenURL(const QString& text)
+{
+    const QString address = text.trimmed();
+    if (address.isEmpty())
+        return;
+    m_pendingOpenURLs.append(address);
+    if (m_pendingOpenURLs.size() == 1)
+        QTimer::singleShot(0, this, &TMainForm::WMOpenURL);
+}
+
+void TMainForm::WMOpenURL()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.WMOpenURL", [&] {
+        while (!m_pendingOpenURLs.isEmpty() && !Closing) {
+            const QString address = m_pendingOpenURLs.takeFirst();
+            m_browserList->AddNewBrowserInstance(address);
+        }
+        BringAppToFront();
+    });
+    m_pendingOpenURLs.clear();
+}
+
+void TMainForm::BringAppToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------- temporary files
+
+QString TMainForm::GetTemporaryFileName()
+{
+    if (!m_tempDir || !m_tempDir->isValid())
+        return {};
+    QTemporaryFile file(m_tempDir->path() + QStringLiteral("/tmpXXXXXX.tmp"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    return file.fileName();
+}
+
+void TMainForm::DeleteAllTempFiles()
+{
+    if (!m_tempDir || !m_tempDir->isValid())
+        return;
+    QDir folder(m_tempDir->path());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(name);
+}
+
+// ---------------------------------------------------------------- pages
+
+QAction* TMainForm::Action(const QString& name) const
+{
+    return m_actions->Action(name);
+}
+
+bool TMainForm::OpenInNewWindowChecked() const
+{
+    return Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
+}
+
+QTabWidget* TMainForm::BrowserPageControl()
+{
+    return m_ui->BrowserPageControl;
+}
+
+QTreeWidget* TMainForm::BrowserItemsListBox()
+{
+    return m_ui->BrowserItemsListBox;
+}
+
+void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowserClass*)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.BListAddInstance", [&] {
+        ++m_pagesOpened;
+        if (m_browserList->GetBrowserPageControlIndex(view) >= 0)
+            return;
+        auto* item = new QTreeWidgetItem(QStringList{address});
+        item->setData(0, Qt::UserRole, TBrowserList::NodeData(view));
+        m_ui->BrowserItemsListBox->addTopLevelItem(item);
+        m_ui->BrowserItemsListBox->setCurrentItem(item);
+        const QSignalBlocker quiet(m_ui->BrowserPageControl);
+        m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserItemsListBox->indexOfTopLevelItem(item));
+        m_browserList->Update(view);
+    });
+}
+
+void TMainForm::BListDeleteInstance(IWebView* view, const QString&, QWidget* tabSheet)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.BListDeleteInstance", [&] {
+        const int index = m_browserList->GetBrowserPageControlIndex(view);
+        if (index >= 0)
+            delete m_ui->BrowserItemsListBox->takeTopLevelItem(index);
+        const QSignalBlocker quiet(m_ui->BrowserPageControl);
+        const int tab = m_ui->BrowserPageControl->indexOf(tabSheet);
+        if (tab >= 0)
+            m_ui->BrowserPageControl->removeTab(tab);
+        UpdateLastClosedAction();
+    });
+}
+
+void TMainForm::BrowserPageControlChange(int index)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.BrowserPageControlChange",
+                  [&] {
+                      if (!m_settings.UseTabs || index < 0)
+                          return;
+                      QWidget* sheet = m_ui->BrowserPageControl->widget(index);
+                      for (int i = 0; i < m_browserList->Count(); ++i) {
+                          TBrowserClass* page = m_browserList->GetList(i);
+                          if (page->TabSheet() != sheet)
+                              continue;
+                          QTreeWidgetItem* item = m_ui->BrowserItemsListBox->topLevelItem(
+                              m_browserList->GetBrowserPageControlIndex(page->WebBrowser()));
+                          if (item && m_ui->BrowserItemsListBox->currentItem() != item) {
+                              m_ui->BrowserItemsListBox->setCurrentItem(item);
+                              SetActiveBrowserItem();
+                          }
+                          return;
+                      }
+                  });
+}
+
+void TMainForm::SetActiveBrowserItem()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SetActiveBrowserItem", [&] {
+        IWebView* view = TBrowserList::ViewOfNode(m_ui->BrowserItemsListBox->currentItem());
+        if (!view)
+            return;
+        const int index = m_browserList->GetBrowserPageControlIndex(view);
+        {
+            const QSignalBlocker quiet(m_ui->BrowserPageControl);
+            m_ui->BrowserPageControl->setCurrentIndex(index);
+        }
+        m_browserList->OrderAdd(view);
+        m_browserList->Update(view);
+        view->Widget()->setFocus();
+    });
+}
+
+void TMainForm::ChangeActivePage(bool down)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ChangeActivePage", [&] {
+        const int count = m_ui->BrowserItemsListBox->topLevelItemCount();
+        if (count == 0)
+            return;
+        const int current = m_ui->BrowserItemsListBox->indexOfTopLevelItem(m_ui->BrowserItemsListBox->currentItem());
+        const int next = ((current < 0 ? 0 : current) + (down ? 1 : -1) + count) % count;
+        m_ui->BrowserItemsListBox->setCurrentItem(m_ui->BrowserItemsListBox->topLevelItem(next));
+        SetActiveBrowserItem();
+    });
+}
+
+void TMainForm::CloseCurrentActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.CloseCurrentActionExecute",
+                  [&] {
+                      const int index = m_ui->BrowserPageControl->currentIndex();
+                      if (index >= 0 && index < m_browserList->Count())
+                          m_browserList->DeleteSelectedBrowserInstance(index);
+                  });
+}
+
+void TMainForm::CloseAllActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.CloseAllActionExecute", [&] {
+        if (m_browserList->Count() <= 1)
+            return;
+        if (ShowDialogBox(QStringLiteral("Wirklich alle Browserfenster schließen?"), TDialogType::Question,
+                          QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
+            m_browserList->CloseAll();
+    });
+}
+
+void TMainForm::MultiCloseActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.MultiCloseActionExecute", [&] {
+        QTreeWidget* tree = m_ui->BrowserItemsListBox;
+        QStringList entries;
+        QList<QPointer<IWebView>> views;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            entries.append(tree->topLevelItem(i)->text(0));
+            views.append(TBrowserList::ViewOfNode(tree->topLevelItem(i)));
+        }
+        const auto checked = m_dialogs.SelectEntries(this, LangText(232), entries);
+        if (!checked)
+            return;
+        for (const int entry : *checked) {
+            const QPointer<IWebView>& view = views.value(entry);
+            const int index = view ? m_browserList->GetBrowserIndex(view) : -1;
+            if (index >= 0)
+                m_browserList->DeleteSelectedBrowserInstance(index);
+        }
+        if (tree->topLevelItemCount() > 0) {
+            tree->setCurrentItem(tree->topLevelItem(0));
+            SetActiveBrowserItem();
+        }
+    });
+}
+
+void TMainForm::OpenLastClosedActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.OpenLastClosedActionExecute",
+                  [&] {
+                      const TLastPageInformation last = m_browserList->GetLastPage(1);
+                      if (!last.URL.trimmed().isEmpty())
+                          m_browserList->AddNewBrowserInstance(last.URL);
+                  });
+}
+
+void TMainForm::UpdateLastClosedAction()
+{
+    const TLastPageInformation last = m_browserList->GetLastPage(1);
+    QAction* action = Action(QStringLiteral("OpenLastClosedAction"));
+    action->setEnabled(!last.URL.isEmpty());
+    action->setToolTip(LangText(76) + QLatin1Char('\n') + last.Title + QLatin1Char('\n') + last.URL);
+}
+
+void TMainForm::URLEditReturnPressed()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.URLEditKeyDown", [&] {
+        const QString text = m_urlEdit->text().trimmed();
+        if (!text.isEmpty())
+            m_browserList->AddNewBrowserInstance(text);
+    });
+}
+
+// ---------------------------------------------------------------- following the active page
+
+void TMainForm::ShowWindowCaption(const QString& caption)
+{
+    if (TitleRestoreCountdown != -1)
+        SavedCaption = caption;
+    else
+        setWindowTitle(caption);
+}
+
+void TMainForm::ShowAddress(const QString& address)
+{
+    if (!m_urlEdit->hasFocus() || address.isEmpty())
+        m_urlEdit->setText(address);
+}
+
+void TMainForm::SetToolButtons(TBrowserClass* page)
+{
+    const int count = m_browserList->Count();
+    Action(QStringLiteral("PrevKivoPageAction"))->setEnabled(count > 1);
+    Action(QStringLiteral("NextKivoPageAction"))->setEnabled(count > 1);
+    Action(QStringLiteral("CloseCurrentAction"))->setEnabled(m_ui->BrowserPageControl->count() > 0);
+    Action(QStringLiteral("MultiCloseAction"))->setEnabled(m_ui->BrowserPageControl->count() > 0);
+    if (Closing)
+        return;
+    Action(QStringLiteral("BrowserBackAction"))->setEnabled(page && page->CanGoBack);
+    Action(QStringLiteral("BrowserNextAction"))->setEnabled(page && page->CanGoForward);
+    Action(QStringLiteral("BrowserStopAction"))->setEnabled(page && page->Busy);
+}
+
+void TMainForm::ShowProgress(int percent)
+{
+    m_progressBar->setValue(percent);
+    m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
+}
+
+bool TMainForm::CheckForBlockedURLs(IWebView*, const QString&)
+{
+    // The black/white list decides here once it exists.
+    return false;
+}
+
+void TMainForm::OpenFTPperURL(const QString& address)
+{
+    // The FTP client control takes the address here once it exists.
+    AddToLittleMemo(QStringLiteral("FTP: ") + address, false);
+}
+
+void TMainForm::ShowScriptMessage(TBrowserClass*, const QString& text)
+{
+    // Script boxes are not modal: a page event never runs a nested event loop.
+    m_statusText->setText(text);
+}

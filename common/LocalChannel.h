@@ -1,0 +1,89 @@
+#pragma once
+
+// Local sockets between the processes of one user: the single-instance channel of
+// the browser and the channel between the browser and its FTP clients. Sockets
+// live in an owner-only folder; a message is one UTF-8 line ending in "\n" of at
+// most 64 KiB. Longer lines and lines that are not UTF-8 are dropped.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace Kivo {
+
+inline constexpr qsizetype MaxLocalMessageSize = 64 * 1024;
+
+// $XDG_RUNTIME_DIR/kivobrowser, else /tmp/kivobrowser-<uid>; created 0700.
+QString LocalChannelFolder();
+QString LocalChannelPath(const QString& name);
+
+// Cuts complete lines out of a stream of bytes. Lines over the limit are dropped
+// whole (also their rest that arrives later), so are lines that are not UTF-8.
+class TLineSplitter {
+public:
+    QList<QString> Feed(const QByteArray& bytes);
+
+private:
+    QByteArray m_buffer;
+    bool m_discarding = false;
+};
+
+// One connection that speaks lines.
+class TLocalChannelConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes over an existing socket (server side) or makes its own (client side).
+    explicit TLocalChannelConnection(QLocalSocket* socket, QObject* parent = nullptr);
+    explicit TLocalChannelConnection(QObject* parent = nullptr);
+
+    void ConnectTo(const QString& name);
+    // False for a line that holds a line break or NUL, is too long, or when the
+    // socket is not connected.
+    bool Send(const QString& line);
+    bool IsConnected() const;
+    void Close();
+
+Q_SIGNALS:
+    void Connected();
+    void ConnectFailed(const QString& reason);
+    void MessageReceived(const QString& line);
+    void Disconnected();
+    void AllWritten();
+
+private:
+    void Attach();
+
+    QLocalSocket* m_socket = nullptr;
+    TLineSplitter m_splitter;
+};
+
+// A named server. The caller guards the name (for example with a QLockFile), so
+// that a socket file left by a crashed owner can be removed before listening.
+class TLocalChannelServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TLocalChannelServer(QString name, QObject* parent = nullptr);
+    ~TLocalChannelServer() override;
+
+    bool Listen(QString* error = nullptr);
+    const QString& Name() const { return m_name; }
+
+Q_SIGNALS:
+    // The connection belongs to the server and lives until the peer goes.
+    void MessageReceived(TLocalChannelConnection* connection, const QString& line);
+    void PeerDisconnected(TLocalChannelConnection* connection);
+
+private:
+    void AcceptPending();
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};
+
+}  // namespace Kivo

@@ -1,0 +1,48 @@
+#pragma once
+
+// Answers the program's message boxes from a queue and records the questions,
+// so that no test waits on a window.
+
+#include "browser/shell/DialogService.h"
+
+#include <QList>
+#include <QStringList>
+
+class TScriptedDialogs : public IDialogService {
+public:
+    QMessageBox::StandardButton ShowDialogBox(QWidget*, const QString&, const QString& text, TDialogType,
+                                              QMessageBox::StandardButtons) override
+    {
+        Questions.append(text);
+        return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
+    }
+    QMessageBox::StandardButton AskWithRemember(QWidget*, const QString&, const QString& text, TDialogType,
+                                                QMessageBox::StandardButtons, QMessageBox::StandardButton,
+                                                bool& remember) override
+    {
+        Questions.append(text);
+        remember = RememberAnswer;
+        return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
+    }
+
+    std::optional<QList<int>> SelectEntries(QWidget*, const QString& caption, const QStringList& entries) override
+    {
+        Questions.append(caption);
+        Offered = entries;
+        return Selection;
+    }
+    QString AskSaveFileName(QWidget*, const QString& caption, const QString&) override
+    {
+        Questions.append(caption);
+        return SaveFileName;
+    }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&, int, int) override { return Font; }
+
+    QStringList Offered;
+    std::optional<QList<int>> Selection;
+    QString SaveFileName;
+    std::optional<QFont> Font;
+    QStringList Questions;
+    QList<QMessageBox::StandardButton> Answers;
+    bool RememberAnswer = false;
+};

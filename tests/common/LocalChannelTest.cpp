@@ -1,0 +1,82 @@
+// Lines between processes: framing, limits, and a round trip over the socket.
+
+#include "common/LocalChannel.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LocalChannel, SplitterCutsLinesAndDropsBadOnes)
+{
+    const QByteArray tooLong(Kivo::MaxLocalMessageSize + 10, 'x');
+    const struct {
+        const char* Name;
+        QList<QByteArray> Chunks;
+        QStringList Expected;
+    } cases[] = {
+        {"two lines", {"OPEN a\nOPEN b\n"}, {"OPEN a", "OPEN b"}},
+        {"split across reads", {"OP", "EN a", "\nOPEN", " b\n"}, {"OPEN a", "OPEN b"}},
+        {"unfinished line waits", {"OPEN a"}, {}},
+        {"CR LF", {"OPEN a\r\n"}, {"OPEN a"}},
+        {"utf-8", {"OPEN http://b\xc3\xbc.test/\n"}, {"OPEN http://bü.test/"}},
+        {"not utf-8 dropped", {"OPEN \xfc\n", "OPEN b\n"}, {"OPEN b"}},
+        {"NUL dropped", {QByteArray("OPEN a\0b\n", 9), "OPEN c\n"}, {"OPEN c"}},
+        {"too long dropped, next kept", {tooLong.left(40000), tooLong.mid(40000), "\nOPEN b\n"}, {"OPEN b"}},
+    };
+    for (const auto& c : cases) {
+        Kivo::TLineSplitter splitter;
+        QStringList lines;
+        for (const QByteArray& chunk : c.Chunks)
+            lines += splitter.Feed(chunk);
+        EXPECT_EQ(lines, c.Expected) << c.Name;
+    }
+}
+
+TEST(LocalChannel, FolderIsOwnerOnlyUnderTheRuntimeFolder)
+{
+    const QString folder = Kivo::LocalChannelFolder();
+    EXPECT_EQ(folder, KivoTest::CurrentHome().RuntimeDir() + QStringLiteral("/kivobrowser"));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST(LocalChannel, RoundTripAndSendLimits)
+{
+    Kivo::TLocalChannelServer server(QStringLiteral("test"));
+    ASSERT_TRUE(server.Listen());
+    QSignalSpy received(&server, &Kivo::TLocalChannelServer::MessageReceived);
+
+    Kivo::TLocalChannelConnection client;
+    QSignalSpy connected(&client, &Kivo::TLocalChannelConnection::Connected);
+    client.ConnectTo(QStringLiteral("test"));
+    ASSERT_TRUE(client.IsConnected() || connected.wait(5000));
+
+    EXPECT_FALSE(client.Send(QStringLiteral("OPEN a\nCLOSE")));
+    EXPECT_FALSE(client.Send(QStringLiteral("OPEN a\r")));
+    EXPECT_FALSE(client.Send(QString(Kivo::MaxLocalMessageSize, QLatin1Char('x'))));
+    const QString longest(Kivo::MaxLocalMessageSize - 1, QLatin1Char('y'));
+    EXPECT_TRUE(client.Send(QStringLiteral("NEW 42")));
+    EXPECT_TRUE(client.Send(longest));
+    while (received.count() < 2)
+        ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.at(0).at(1).toString(), QStringLiteral("NEW 42"));
+    EXPECT_EQ(received.at(1).at(1).toString(), longest);
+
+    // The server answers on the same connection.
+    auto* peer = received.at(0).at(0).value<Kivo::TLocalChannelConnection*>();
+    ASSERT_NE(peer, nullptr);
+    QSignalSpy answer(&client, &Kivo::TLocalChannelConnection::MessageReceived);
+    EXPECT_TRUE(peer->Send(QStringLiteral("CLOSE")));
+    ASSERT_TRUE(answer.wait(5000));
+    EXPECT_EQ(answer.first().first().toString(), QStringLiteral("CLOSE"));
+
+    QSignalSpy gone(&server, &Kivo::TLocalChannelServer::PeerDisconnected);
+    client.Close();
+    EXPECT_TRUE(gone.wait(5000));
+}
+
+}  // namespace
