@@ -17,6 +17,7 @@ PACKAGES=(
   libbenchmark-dev hyperfine
   xvfb xauth
   clang fonts-dejavu-core
+  curl
 )
 
 missing=()

@@ -9,10 +9,19 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    // The same environment as ./test.sh sets, so that a test binary or ctest
+    // started by hand behaves alike.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking "
+                                              "--disable-component-update --disable-sync");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");  // Chromium's sandbox refuses to run as root
     ::testing::InitGoogleTest(&argc, argv);
 
     // The application itself also runs inside a private home, so that nothing

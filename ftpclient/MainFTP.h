@@ -1,0 +1,169 @@
+#pragma once
+
+// TMainKivoFTP: the FTP session engine of KivoFTP. It turns each user action
+// of the FTP client window into a sequence of FTP requests (log in, list,
+// upload and download files and folder trees, delete, rename, move, make
+// folders, raw commands) and talks to the window only through
+// IFTPWindowServices. Every operation is a coroutine; every operation catches
+// its own errors and reports them as one status line "<Operation>: <message>".
+
+#include "ftpclient/FTPWindowServices.h"
+#include "ftpclient/protocol/FtpClient.h"
+#include "ftpclient/protocol/FtpListParser.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+struct TFileList {
+    QString Name;
+    qint64 Size = 0;
+};
+using TFileListArray = QList<TFileList>;
+
+namespace Kivo {
+
+// Appends c unless the text already ends with it.
+QString AddLastChar(const QString& text, QChar c);
+
+}  // namespace Kivo
+
+class TMainKivoFTP : public QObject {
+    Q_OBJECT
+public:
+    // Deepest folder level the recursive operations go down to.
+    static constexpr int MaxFolderDepth = 64;
+
+    explicit TMainKivoFTP(IFTPWindowServices* window, QObject* parent = nullptr);
+    ~TMainKivoFTP() override;
+
+    // Logs in (after closing an open session) and changes to startDir unless
+    // it is "/". A refused login is not reported here: IsConnected() tells.
+    QCoro::Task<bool> Connect(QString host, QString port, int siteIndex, bool passive, QString startDir,
+                              QString password, QString user);
+    QCoro::Task<bool> AbortAndQuit();
+    bool IsConnected() const;
+    int GetSiteIndex() const;
+    QString GetHostName() const;
+
+    void ResetFTPProperties();
+    QCoro::Task<void> SetFTPBinary(bool binary);
+    // Lists the current server directory: in view mode through the add
+    // events, else into FileList/DirList/LinkList.
+    QCoro::Task<void> GetFTPList(bool viewMode);
+    void ParseList();
+    // Takes the bytes of a LIST reply as the last listing and parses it.
+    void ParseListingBytes(const QByteArray& listing, bool viewMode);
+    QCoro::Task<void> ChangeFTPDir(QString dir);
+    QCoro::Task<QString> RetrieveCurrentDir();
+
+    QCoro::Task<bool> CopyFilesToServer(TFileListArray files, QString localFolder);
+    QCoro::Task<bool> CopyFileFromServer(TFileListArray files, QString localFolder);
+    QCoro::Task<bool> CopyDirToServer(QStringList localFolders, QString serverParent);
+    QCoro::Task<bool> CopyDirFromServer(QStringList serverFolders, QString localParent);
+    QCoro::Task<bool> MakeFolderOnServer(QString name);
+    QCoro::Task<bool> DeleteFromServer(QStringList files, QStringList folders);
+    QCoro::Task<bool> DelRecursive(QString dir);
+    QCoro::Task<void> RenameFile(QString oldName, QString newName);
+    QCoro::Task<bool> MoveFilesOnServer(TFileListArray files, QString target);
+    QCoro::Task<void> MoveDirsOnServer(QStringList folders, QString target);
+    QCoro::Task<bool> MoveDirRecursive(QString source, QString target);
+    QCoro::Task<void> DoNoop();
+    QCoro::Task<bool> DoQuote(QString line);
+    // "SITE CHMOD" with the mode as three octal digits (0 to 0777).
+    QCoro::Task<bool> ChangeMode(QString name, int mode);
+
+    static QString ExtractName(QChar separator, const QString& path);
+    void InitProgressBar(qint64 expected);
+    void SetProgressBar(qint64 count);
+    void FTPProgress(qint64 count, bool& abort);
+
+    TFtpClient* FtpClient() const { return m_client; }
+    // Raw lines of the last listing.
+    QStringList ListLines() const;
+    const TFileListArray& FileList() const { return m_fileList; }
+    const QStringList& DirList() const { return m_dirList; }
+    // Links of the last listing in collect mode; never descended into.
+    const QStringList& LinkList() const { return m_linkList; }
+    bool FillView() const { return m_fillView; }
+    bool Busy() const { return m_busy; }
+    qint64 StartTick() const { return m_startTick; }
+    QString StartDir() const { return m_startDir; }
+
+    // Progress of a running transfer: bytes so far, the abort flag the
+    // handler may set, and the tick (ms) when the transfer was prepared.
+    std::function<void(qint64 count, bool& abort, qint64 startTick)> OnProgress;
+
+Q_SIGNALS:
+    void StartFTPAction();
+    void EndFTPAction();
+    void StartParsingList();
+    void EndParsingList();
+    void Display(const QString& text);
+    void SessionClosed(int error);
+    void SessionConnected(int error);
+    void AddFTPFile(const QString& name, const QString& permissions, qint64 size, const QString& date,
+                    const QString& owner, const QString& group);
+    void AddFTPDir(const QString& name);
+    void AddFTPLink(const QString& name);
+    void SetStatusBar(const QString& text);
+
+private:
+    class TAction;
+    // The answers so far to the existing-file question of one run.
+    struct TExistingFileState {
+        bool Ask = true;
+        bool Overwrite = false;
+    };
+    struct TTreeState {
+        QSet<QString> Visited;
+        int Failures = 0;
+    };
+
+    static qint64 TickCount();
+    void Report(const QString& prefix, const QString& message);
+    void Status(const QString& text) { Q_EMIT Display(text); }
+    bool RefuseDuringAction(const QString& prefix);
+    void CheckSession() const;
+    QCoro::Task<void> RefreshWindow();
+    QCoro::Task<bool> EnterDir(QString dir);
+    QCoro::Task<bool> ListInto(bool viewMode);
+    QCoro::Task<void> ListForRecursion();
+    QCoro::Task<std::optional<TFtpListEntry::TKind>> KindOnServer(QString path);
+    bool ServerListHas(const QString& name) const;
+    QString LocalTarget(const QString& folder, const QString& name) const;
+
+    QCoro::Task<bool> UploadOne(QString fullPath, QString name);
+    QCoro::Task<bool> DownloadOne(QString name, qint64 size, QString target);
+    QCoro::Task<bool> DeleteTree(QString path, int depth, TTreeState& state);
+    QCoro::Task<void> UploadTree(QString serverParent, QString localFolder, int depth, TTreeState& state);
+    QCoro::Task<void> DownloadTree(QString serverFolder, QString localFolder, int depth, TTreeState& state);
+    QCoro::Task<bool> MoveTree(QString source, QString target, int depth);
+    bool DeleteLocalDirRecursive(const QString& folder);
+    // True: overwrite, false: skip, none: end the run.
+    QCoro::Task<std::optional<bool>> AskExistingFile(TExistingFileState& state, QString text);
+    static QString FolderQuestion(const QStringList& folders, const QString& lastLine);
+    // The replace question unless "Yes to all" was given before (ask false).
+    QCoro::Task<TReplaceFolderAnswer> AskReplaceFolder(bool& ask, QString name, QString where, bool offerYesToAll);
+    void ReportFolderCopy(const QString& folder, const QString& where, int failures);
+
+    IFTPWindowServices* m_window;
+    TFtpClient* m_client;
+    QString m_listText;  // the last listing, decoded
+    TFileListArray m_fileList;
+    QStringList m_dirList;
+    QStringList m_linkList;
+    bool m_fillView = false;
+    bool m_busy = false;
+    int m_actionDepth = 0;            // multi-step actions under way
+    bool m_windowRequestsAllowed = false;  // the engine itself asked the window to refresh
+    qint64 m_startTick = 0;
+    qint64 m_progressMax = 100;
+    QString m_startDir;
+};

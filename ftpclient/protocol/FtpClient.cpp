@@ -1,0 +1,756 @@
+#include "ftpclient/protocol/FtpClient.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 ChunkSize = 256 * 1024;
+// Download: what the data socket holds before the kernel makes the server wait.
+constexpr qint64 ReadBufferSize = 1024 * 1024;
+// Upload: keep at most this much queued in the socket.
+constexpr qint64 MaxQueued = 1024 * 1024;
+
+}  // namespace
+
+TFtpClient::TFtpClient(QObject* parent)
+    : QObject(parent)
+    , m_control(new QTcpSocket(this))
+{
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(m_timeoutMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        Wake();
+    });
+    m_control->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(m_control, &QTcpSocket::readyRead, this, &TFtpClient::ReadControl);
+    connect(m_control, &QTcpSocket::connected, this, &TFtpClient::Activity);
+    connect(m_control, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
+    connect(m_control, &QTcpSocket::disconnected, this, [this] {
+        ReadControl();
+        MarkClosed(0);
+        Activity();
+    });
+}
+
+TFtpClient::~TFtpClient()
+{
+    // A request still waiting is never resumed: its frame belongs to a caller
+    // that is going away with this object.
+    m_waiter = {};
+    CloseData();
+    m_control->abort();
+}
+
+void TFtpClient::SetTimeout(int ms)
+{
+    m_timeoutMs = ms > 0 ? ms : DefaultTimeoutMs;
+    m_idleTimer.setInterval(m_timeoutMs);
+}
+
+bool TFtpClient::Connected() const
+{
+    return m_sessionOpen && m_control->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TFtpClient::IsSafeArgument(const QString& text)
+{
+    for (QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return false;
+    return true;
+}
+
+// --- waiting --------------------------------------------------------------
+
+void TFtpClient::Activity()
+{
+    if (m_busy)
+        m_idleTimer.start();
+    Wake();
+}
+
+void TFtpClient::Wake()
+{
+    if (!m_waiter)
+        return;
+    // Resumed from the event loop, never from inside a socket's signal.
+    const std::coroutine_handle<> h = std::exchange(m_waiter, {});
+    QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> TFtpClient::Next(quint64 gen)
+{
+    if (!Current(gen))
+        co_return false;
+    if (!m_timedOut)
+        co_await TWakeAwaiter{this};
+    if (!Current(gen))
+        co_return false;  // aborted meanwhile; the new state belongs to others
+    if (m_timedOut) {
+        Fail(QStringLiteral("426 Timeout"));
+        CloseAll();
+        co_return false;
+    }
+    co_return true;
+}
+
+void TFtpClient::ReadControl()
+{
+    if (!m_control->isOpen())
+        return;
+    const QByteArray bytes = m_control->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_parser.Feed(bytes);
+    Activity();
+}
+
+void TFtpClient::DisplayReply(const TFtpReply& reply)
+{
+    for (const QString& line : reply.Lines)
+        Q_EMIT Display(QStringLiteral("< ") + line);
+}
+
+QCoro::Task<std::optional<TFtpReply>> TFtpClient::ReadReply(quint64 gen)
+{
+    for (;;) {
+        if (m_parser.HasReply()) {
+            m_lastReply = m_parser.TakeReply();
+            DisplayReply(m_lastReply);
+            co_return std::optional<TFtpReply>(m_lastReply);  // a copy: the promise moves from what it gets
+        }
+        if (m_parser.HasError()) {
+            Fail(QStringLiteral("The server sent an overlong reply; connection closed"));
+            CloseAll();
+            co_return std::nullopt;
+        }
+        if (m_control->state() != QAbstractSocket::ConnectedState) {
+            Fail(QStringLiteral("Connection closed"));
+            MarkClosed(1);
+            co_return std::nullopt;
+        }
+        const bool alive = co_await Next(gen);
+        if (!alive)
+            co_return std::nullopt;
+    }
+}
+
+// --- requests -------------------------------------------------------------
+
+quint64 TFtpClient::Begin(TRequest request, bool needsConnection)
+{
+    Q_UNUSED(request);
+    if (m_busy) {
+        Fail(QStringLiteral("Another request is still running"));
+        return 0;
+    }
+    if (needsConnection && !Connected()) {
+        Fail(QStringLiteral("Not connected"));
+        return 0;
+    }
+    m_busy = true;
+    m_timedOut = false;
+    m_errorText.clear();
+    m_idleTimer.start();
+    return ++m_generation;
+}
+
+bool TFtpClient::End(quint64 gen, TRequest request, bool ok)
+{
+    if (!Current(gen))
+        return false;
+    m_busy = false;
+    m_idleTimer.stop();
+    if (!ok && m_errorText.isEmpty() && m_lastReply.Code != 0)
+        m_errorText = m_lastReply.Lines.join(QLatin1Char('\n'));
+    Q_EMIT RequestDone(request, ok ? 0 : (m_lastReply.Code ? m_lastReply.Code : 1));
+    return ok;
+}
+
+bool TFtpClient::Fail(const QString& message)
+{
+    m_errorText = message;
+    Q_EMIT Display(QStringLiteral("! ") + message);
+    return false;
+}
+
+bool TFtpClient::Send(const QString& line)
+{
+    if (!IsSafeArgument(line))
+        return Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
+    // Replies nobody asked for (a late answer, a notice) must not answer this command.
+    while (m_parser.HasReply())
+        DisplayReply(m_parser.TakeReply());
+    if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        Q_EMIT Display(QStringLiteral("> PASS ****"));
+    else
+        Q_EMIT Display(QStringLiteral("> ") + line);
+    m_control->write(line.toUtf8() + "\r\n");
+    return true;
+}
+
+QCoro::Task<std::optional<TFtpReply>> TFtpClient::Command(quint64 gen, QString line)
+{
+    if (!Send(line))
+        co_return std::nullopt;
+    for (;;) {
+        auto reply = co_await ReadReply(gen);
+        if (!reply || !reply->IsPreliminary())
+            co_return reply;
+    }
+}
+
+QCoro::Task<bool> TFtpClient::Simple(TRequest request, QString line)
+{
+    const quint64 gen = Begin(request);
+    if (!gen)
+        co_return false;
+    const auto reply = co_await Command(gen, line);
+    co_return End(gen, request, reply && reply->IsCompletion());
+}
+
+QCoro::Task<bool> TFtpClient::Connect()
+{
+    const quint64 gen = Begin(TRequest::Connect, false);
+    if (!gen)
+        co_return false;
+    if (m_control->state() != QAbstractSocket::UnconnectedState) {
+        Fail(QStringLiteral("Already connected"));
+        co_return End(gen, TRequest::Connect, false);
+    }
+    if (!IsSafeArgument(m_userName) || !IsSafeArgument(m_passWord)) {
+        Fail(QStringLiteral("User name or password contains a line break or NUL"));
+        co_return End(gen, TRequest::Connect, false);
+    }
+    m_parser.Reset();
+    m_epsvRefused = false;
+    m_binary = false;  // every session begins in ASCII
+    m_lastReply = {};
+    Q_EMIT Display(QStringLiteral("! Connecting to %1:%2").arg(m_hostName).arg(m_port));
+    m_control->connectToHost(m_hostName, m_port);
+    while (m_control->state() != QAbstractSocket::ConnectedState) {
+        if (m_control->state() == QAbstractSocket::UnconnectedState) {
+            Fail(QStringLiteral("Connection failed: ") + m_control->errorString());
+            Q_EMIT SessionConnected(1);
+            co_return End(gen, TRequest::Connect, false);
+        }
+        const bool alive = co_await Next(gen);
+        if (!alive) {
+            if (Current(gen))
+                Q_EMIT SessionConnected(1);
+            co_return End(gen, TRequest::Connect, false);
+        }
+    }
+    m_peer = m_control->peerAddress();
+    m_sessionOpen = true;
+    Q_EMIT SessionConnected(0);
+
+    std::optional<TFtpReply> reply;
+    do {
+        reply = co_await ReadReply(gen);
+    } while (reply && reply->IsPreliminary());
+    bool ok = false;
+    if (reply && reply->Code == 220) {
+        reply = co_await Command(gen, QStringLiteral("USER ") + m_userName);
+        if (reply && reply->Code == 331)
+            reply = co_await Command(gen, QStringLiteral("PASS ") + m_passWord);
+        ok = reply && reply->IsCompletion();
+    }
+    if (!Current(gen))
+        co_return false;
+    if (!ok) {
+        // Not logged in means not connected.
+        if (m_errorText.isEmpty())
+            Fail(QStringLiteral("Login failed"));
+        CloseAll();
+    }
+    co_return End(gen, TRequest::Connect, ok);
+}
+
+QCoro::Task<bool> TFtpClient::Quit()
+{
+    const quint64 gen = Begin(TRequest::Quit);
+    if (!gen)
+        co_return false;
+    const auto reply = co_await Command(gen, QStringLiteral("QUIT"));
+    if (!Current(gen))
+        co_return false;
+    const bool ok = reply && reply->Code == 221;
+    CloseAll();
+    co_return End(gen, TRequest::Quit, ok);
+}
+
+void TFtpClient::Abort()
+{
+    ++m_generation;
+    m_sink.Device = nullptr;
+    m_busy = false;
+    m_idleTimer.stop();
+    CloseAll();
+    // A request that waits wakes, sees the new generation and ends with false.
+    Wake();
+}
+
+QCoro::Task<bool> TFtpClient::Cwd(const QString& dir)
+{
+    return Simple(TRequest::Cwd, QStringLiteral("CWD ") + dir);
+}
+
+QCoro::Task<bool> TFtpClient::Pwd()
+{
+    const quint64 gen = Begin(TRequest::Pwd);
+    if (!gen)
+        co_return false;
+    m_dirResult.clear();
+    const auto reply = co_await Command(gen, QStringLiteral("PWD"));
+    const bool ok = reply && reply->Code == 257;
+    if (ok)
+        m_dirResult = Kivo::ParsePwdReply(reply->Text());
+    co_return End(gen, TRequest::Pwd, ok);
+}
+
+QCoro::Task<bool> TFtpClient::TypeSet(bool binary)
+{
+    m_binary = binary;
+    return Simple(TRequest::TypeSet, binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
+}
+
+QCoro::Task<bool> TFtpClient::Mkd(const QString& name)
+{
+    return Simple(TRequest::Mkd, QStringLiteral("MKD ") + name);
+}
+
+QCoro::Task<bool> TFtpClient::Rmd(const QString& name)
+{
+    return Simple(TRequest::Rmd, QStringLiteral("RMD ") + name);
+}
+
+QCoro::Task<bool> TFtpClient::Dele(const QString& name)
+{
+    return Simple(TRequest::Dele, QStringLiteral("DELE ") + name);
+}
+
+QCoro::Task<bool> TFtpClient::Quote(const QString& line)
+{
+    return Simple(TRequest::Quote, line);
+}
+
+QCoro::Task<bool> TFtpClient::Rename(QString oldName, QString newName)
+{
+    const quint64 gen = Begin(TRequest::Rename);
+    if (!gen)
+        co_return false;
+    if (!IsSafeArgument(newName)) {
+        Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
+        co_return End(gen, TRequest::Rename, false);
+    }
+    auto reply = co_await Command(gen, QStringLiteral("RNFR ") + oldName);
+    if (reply && reply->Code == 350)
+        reply = co_await Command(gen, QStringLiteral("RNTO ") + newName);
+    else
+        reply.reset();
+    co_return End(gen, TRequest::Rename, reply && reply->IsCompletion());
+}
+
+// --- transfers ------------------------------------------------------------
+
+QCoro::Task<bool> TFtpClient::Dir(QByteArray* listing)
+{
+    listing->clear();
+    const quint64 gen = Begin(TRequest::Dir);
+    if (!gen)
+        co_return false;
+    QBuffer buffer(listing);
+    buffer.open(QIODevice::WriteOnly);
+    const bool ok = co_await Transfer(gen, QStringLiteral("LIST"), TDirection::Download, &buffer, false,
+                                      MaxListingBytes);
+    if (!ok && Current(gen))
+        listing->clear();
+    co_return End(gen, TRequest::Dir, ok);
+}
+
+QCoro::Task<bool> TFtpClient::Get(QString hostFile, QString localFile)
+{
+    const quint64 gen = Begin(TRequest::Get);
+    if (!gen)
+        co_return false;
+    if (!IsSafeArgument(hostFile)) {
+        Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
+        co_return End(gen, TRequest::Get, false);
+    }
+    if (QFileInfo(localFile).isSymLink()) {
+        Fail(QStringLiteral("Not written through a symbolic link: ") + localFile);
+        co_return End(gen, TRequest::Get, false);
+    }
+    // Written beside the target under a hidden name, which goes away with
+    // `file` unless the finished download replaces the target.
+    const QFileInfo target(localFile);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                        + QStringLiteral(".XXXXXX.part"));
+    if (!file.open()) {
+        Fail(QStringLiteral("Cannot write %1: %2").arg(localFile, file.errorString()));
+        co_return End(gen, TRequest::Get, false);
+    }
+    bool ok = co_await Transfer(gen, QStringLiteral("RETR ") + hostFile, TDirection::Download, &file, true, -1);
+    if (!Current(gen))
+        co_return false;
+    if (ok)
+        ok = ReplaceWithDownload(file, localFile);
+    co_return End(gen, TRequest::Get, ok);
+}
+
+QCoro::Task<bool> TFtpClient::Put(QString localFile, QString hostFile)
+{
+    const quint64 gen = Begin(TRequest::Put);
+    if (!gen)
+        co_return false;
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("Cannot read %1: %2").arg(localFile, file.errorString()));
+        co_return End(gen, TRequest::Put, false);
+    }
+    const bool ok = co_await Transfer(gen, QStringLiteral("STOR ") + hostFile, TDirection::Upload, &file, true, -1);
+    co_return End(gen, TRequest::Put, ok);
+}
+
+bool TFtpClient::ReplaceWithDownload(QTemporaryFile& file, const QString& localFile)
+{
+    // The permissions of the file replaced, or those of a new file.
+    const QFileInfo old(localFile);
+    QFileDevice::Permissions permissions;
+    if (old.exists()) {
+        permissions = old.permissions();
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = 0666 & ~mask;
+        const std::pair<mode_t, QFileDevice::Permission> bits[] = {
+            {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner},
+            {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
+            {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
+        for (const auto& [bit, permission] : bits)
+            if (mode & bit)
+                permissions |= permission;
+    }
+    if (!file.flush()) {
+        return Fail(QStringLiteral("Cannot write %1: %2").arg(localFile, file.errorString()));
+    }
+    file.setPermissions(permissions);
+    file.close();
+    if (QFileInfo(localFile).isSymLink())
+        return Fail(QStringLiteral("Not written through a symbolic link: ") + localFile);
+    // rename() replaces the target in one step; until then the old file stays whole.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(localFile).constData()) != 0)
+        return Fail(QStringLiteral("Cannot replace %1: %2").arg(localFile, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
+    return true;
+}
+
+void TFtpClient::AttachDataSocket(QTcpSocket* socket)
+{
+    m_data = socket;
+    socket->setParent(this);
+    socket->setReadBufferSize(ReadBufferSize);
+    connect(socket, &QTcpSocket::connected, this, &TFtpClient::Activity);
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
+        DrainData();
+        if (m_busy)
+            m_idleTimer.start();
+        // The request itself needs to look only when the download must stop.
+        if (m_sink.Abort || !m_sink.Error.isEmpty())
+            Wake();
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, &TFtpClient::Activity);
+    connect(socket, &QTcpSocket::disconnected, this, &TFtpClient::Activity);
+    connect(socket, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
+}
+
+bool TFtpClient::AcceptDataConnection()
+{
+    if (!m_listener)
+        return false;
+    while (m_listener->hasPendingConnections()) {
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        // Only the server we talk to may open the data connection.
+        if (!m_data && socket->peerAddress().isEqual(m_peer, QHostAddress::ConvertV4MappedToIPv4)) {
+            AttachDataSocket(socket);
+            Activity();
+        } else {
+            Q_EMIT Display(QStringLiteral("! Data connection from %1 refused").arg(socket->peerAddress().toString()));
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    return m_data != nullptr;
+}
+
+QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
+{
+    CloseData();
+    if (!m_passive) {
+        QHostAddress local = m_control->localAddress();
+        bool isV4 = false;
+        const quint32 v4 = local.toIPv4Address(&isV4);
+        if (isV4)
+            local = QHostAddress(v4);
+        m_listener = new QTcpServer(this);
+        if (!m_listener->listen(local, 0)) {
+            Fail(QStringLiteral("Cannot listen for the data connection: ") + m_listener->errorString());
+            co_return false;
+        }
+        connect(m_listener, &QTcpServer::newConnection, this, &TFtpClient::Activity);
+        const quint16 port = m_listener->serverPort();
+        QString command;
+        if (isV4) {
+            command = QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                          .arg((v4 >> 24) & 0xff).arg((v4 >> 16) & 0xff).arg((v4 >> 8) & 0xff).arg(v4 & 0xff)
+                          .arg(port >> 8).arg(port & 0xff);
+        } else {
+            command = QStringLiteral("EPRT |2|%1|%2|").arg(local.toString()).arg(port);
+        }
+        const auto reply = co_await Command(gen, command);
+        co_return reply && reply->IsCompletion();
+    }
+
+    quint16 port = 0;
+    if (!m_epsvRefused) {
+        const auto reply = co_await Command(gen, QStringLiteral("EPSV"));
+        if (!Current(gen) || (!reply && !Connected()))
+            co_return false;
+        if (reply && reply->Code == 229)
+            port = Kivo::ParseEpsvReply(reply->Text());
+        else if (reply && reply->Code >= 500)
+            m_epsvRefused = true;
+    }
+    if (port == 0) {
+        const auto reply = co_await Command(gen, QStringLiteral("PASV"));
+        if (!reply)
+            co_return false;
+        if (reply->Code == 227)
+            port = Kivo::ParsePasvReply(reply->Text());
+        if (port == 0)
+            co_return Fail(QStringLiteral("The server offers no passive data connection"));
+    }
+    // Always the address of the control connection, never one named in a reply.
+    auto* socket = new QTcpSocket(this);
+    AttachDataSocket(socket);
+    socket->connectToHost(m_peer, port);
+    while (socket->state() != QAbstractSocket::ConnectedState) {
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            co_return Fail(QStringLiteral("Data connection failed: ") + socket->errorString());
+        const bool alive = co_await Next(gen);
+        if (!alive)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection direction,
+                                       QIODevice* device, bool reportProgress, qint64 limit)
+{
+    if (!IsSafeArgument(command))
+        co_return Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
+    const bool opened = co_await OpenDataConnection(gen);
+    if (!opened) {
+        if (Current(gen))
+            CloseData();
+        co_return false;
+    }
+    if (!Send(command)) {
+        CloseData();
+        co_return false;
+    }
+
+    // Downloads are written as the data arrives (DrainData), uploads from here.
+    m_sink = TSink{};
+    if (direction == TDirection::Download) {
+        m_sink.Device = device;
+        m_sink.Limit = limit;
+        m_sink.Progress = reportProgress;
+    }
+    const auto clearSink = qScopeGuard([this, gen] {
+        if (Current(gen))  // after an abort the sink may already be another request's
+            m_sink = TSink{};
+    });
+    std::optional<TFtpReply> final;
+    bool dataDone = false;
+    bool sourceDone = false;
+    bool started = false;
+    qint64 count = 0;
+    QByteArray chunk;
+    for (;;) {
+        // Replies on the control connection.
+        while (!final && m_parser.HasReply()) {
+            m_lastReply = m_parser.TakeReply();
+            DisplayReply(m_lastReply);
+            if (m_lastReply.IsPreliminary())
+                started = true;
+            else
+                final = m_lastReply;
+        }
+        if (final && !started && !final->IsCompletion()) {
+            CloseData();  // refused before the transfer began
+            co_return false;
+        }
+        AcceptDataConnection();
+        if (m_data && !dataDone) {
+            bool abort = false;
+            QString localError;
+            if (direction == TDirection::Download) {
+                DrainData();
+                if (!Current(gen))
+                    co_return false;  // aborted from the progress handler
+                abort = m_sink.Abort;
+                localError = m_sink.Error;
+                if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
+                    && m_data->bytesAvailable() == 0)
+                    dataDone = true;
+            } else if (started && m_data->state() == QAbstractSocket::ConnectedState && !sourceDone) {
+                // Data goes out only after the server announced the transfer.
+                while (m_data->bytesToWrite() < MaxQueued) {
+                    chunk = device->read(ChunkSize);
+                    if (chunk.isEmpty()) {
+                        if (!device->atEnd())
+                            localError = QStringLiteral("Cannot read the local file: ") + device->errorString();
+                        sourceDone = true;
+                        break;
+                    }
+                    m_data->write(chunk);
+                    count += chunk.size();
+                    if (reportProgress && OnProgress) {
+                        OnProgress(count, abort);
+                        if (!Current(gen))
+                            co_return false;  // aborted from the progress handler
+                    }
+                    if (abort)
+                        break;
+                }
+                if (sourceDone && localError.isEmpty())
+                    m_data->disconnectFromHost();  // flushes, then closes
+            }
+            if (direction == TDirection::Upload && m_data->state() == QAbstractSocket::UnconnectedState) {
+                dataDone = true;
+                if (!sourceDone && !final && localError.isEmpty())
+                    localError = QStringLiteral("The server closed the data connection");
+            }
+            if (abort || !localError.isEmpty()) {
+                if (!localError.isEmpty())
+                    Fail(localError);
+                else
+                    Fail(QStringLiteral("Transfer aborted"));
+                co_await AbortTransfer(gen);
+                co_return false;
+            }
+        }
+        if (final && (dataDone || (!m_data && final->IsNegative())))
+            break;
+        if (!final && m_control->state() != QAbstractSocket::ConnectedState && !m_parser.HasReply()) {
+            Fail(QStringLiteral("Connection closed during the transfer"));
+            CloseAll();
+            co_return false;
+        }
+        const bool alive = co_await Next(gen);
+        if (!alive)
+            co_return false;
+    }
+    CloseData();
+    co_return final->IsCompletion();
+}
+
+QCoro::Task<bool> TFtpClient::AbortTransfer(quint64 gen)
+{
+    CloseData();
+    if (!Connected())
+        co_return false;
+    // ABOR, then NOOP: every reply up to the one answering NOOP belongs to the
+    // aborted transfer, so none of them can answer a later command.
+    if (!Send(QStringLiteral("ABOR")))
+        co_return false;
+    m_control->write("NOOP\r\n");
+    Q_EMIT Display(QStringLiteral("> NOOP"));
+    const QString error = m_errorText;
+    for (;;) {
+        const auto reply = co_await ReadReply(gen);
+        if (!reply)
+            co_return false;
+        if (reply->Code == 200)
+            break;
+    }
+    m_errorText = error;
+    co_return true;
+}
+
+void TFtpClient::DrainData()
+{
+    if (!m_data || !m_sink.Device || m_sink.Abort || !m_sink.Error.isEmpty())
+        return;
+    if (m_sink.Buffer.size() < ChunkSize)
+        m_sink.Buffer.resize(ChunkSize);
+    for (;;) {
+        const qint64 n = m_data->read(m_sink.Buffer.data(), ChunkSize);
+        if (n <= 0)
+            return;
+        if (m_sink.Device->write(m_sink.Buffer.constData(), n) != n) {
+            m_sink.Error = QStringLiteral("Cannot write the local file: ") + m_sink.Device->errorString();
+            return;
+        }
+        m_sink.Count += n;
+        if (m_sink.Limit > 0 && m_sink.Count > m_sink.Limit) {
+            m_sink.Error = QStringLiteral("The listing is too large");
+            return;
+        }
+        if (m_sink.Progress && OnProgress) {
+            OnProgress(m_sink.Count, m_sink.Abort);
+            // The handler may have aborted the whole session (Abort()).
+            if (m_sink.Abort || !m_data || !m_sink.Device)
+                return;
+        }
+    }
+}
+
+void TFtpClient::CloseData()
+{
+    if (m_data) {
+        m_data->disconnect(this);
+        m_data->abort();
+        m_data->deleteLater();
+        m_data = nullptr;
+    }
+    if (m_listener) {
+        m_listener->disconnect(this);
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+}
+
+void TFtpClient::CloseAll()
+{
+    CloseData();
+    if (m_control->state() != QAbstractSocket::UnconnectedState)
+        m_control->abort();
+    m_parser.Reset();
+    MarkClosed(0);
+}
+
+void TFtpClient::MarkClosed(int error)
+{
+    if (!m_sessionOpen)
+        return;
+    m_sessionOpen = false;
+    Q_EMIT Display(QStringLiteral("! Session closed"));
+    Q_EMIT SessionClosed(error);
+}

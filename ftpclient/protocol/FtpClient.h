@@ -1,0 +1,176 @@
+#pragma once
+
+// The FTP client of KivoFTP: one control connection and, per transfer, one
+// data connection, on QTcpSocket. Every request is a coroutine that ends when
+// the server's final reply has arrived, the transfer has ended, or the
+// inactivity time-out has struck ("426 Timeout"). One request runs at a time.
+//
+// Display lines: "> " a command sent (the password masked), "< " a reply
+// line, "! " a message of the client itself.
+
+#include "ftpclient/protocol/FtpReply.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+class QTcpServer;
+class QTcpSocket;
+class QTemporaryFile;
+
+class TFtpClient : public QObject {
+    Q_OBJECT
+public:
+    enum class TRequest { None, Connect, Quit, Cwd, Pwd, TypeSet, Dir, Get, Put, Mkd, Rmd, Dele, Rename, Quote };
+
+    static constexpr int DefaultTimeoutMs = 15000;
+    // A listing larger than this is refused.
+    static constexpr qint64 MaxListingBytes = 512LL * 1024 * 1024;
+
+    explicit TFtpClient(QObject* parent = nullptr);
+    ~TFtpClient() override;
+
+    // Connection data used by Connect.
+    void SetHostName(const QString& host) { m_hostName = host; }
+    QString HostName() const { return m_hostName; }
+    void SetPort(quint16 port) { m_port = port; }
+    quint16 Port() const { return m_port; }
+    void SetUserName(const QString& user) { m_userName = user; }
+    QString UserName() const { return m_userName; }
+    void SetPassWord(const QString& password) { m_passWord = password; }
+    QString PassWord() const { return m_passWord; }
+    // Passive: EPSV, else PASV. Active: PORT (IPv4) or EPRT (IPv6).
+    void SetPassive(bool passive) { m_passive = passive; }
+    bool Passive() const { return m_passive; }
+    void SetTag(int tag) { m_tag = tag; }
+    int Tag() const { return m_tag; }
+    // Inactivity time-out of every request in milliseconds.
+    void SetTimeout(int ms);
+    int Timeout() const { return m_timeoutMs; }
+
+    // Opens the control connection and logs in. A refused login closes the
+    // connection again.
+    QCoro::Task<bool> Connect();
+    // QUIT, then the control connection is closed. True when the server confirmed.
+    QCoro::Task<bool> Quit();
+    // Closes data and control connections at once; a waiting request ends with false.
+    void Abort();
+    QCoro::Task<bool> Cwd(const QString& dir);
+    // PWD; the path of the 257 reply is then DirResult().
+    QCoro::Task<bool> Pwd();
+    QCoro::Task<bool> TypeSet(bool binary);
+    // LIST of the current directory into memory.
+    QCoro::Task<bool> Dir(QByteArray* listing);
+    // RETR into localFile. The file is written beside the target and replaces
+    // it only after the transfer succeeded; a symbolic link is never written through.
+    QCoro::Task<bool> Get(QString hostFile, QString localFile);
+    // STOR of localFile.
+    QCoro::Task<bool> Put(QString localFile, QString hostFile);
+    QCoro::Task<bool> Mkd(const QString& name);
+    QCoro::Task<bool> Rmd(const QString& name);
+    QCoro::Task<bool> Dele(const QString& name);
+    QCoro::Task<bool> Rename(QString oldName, QString newName);
+    // Sends exactly one line as it stands.
+    QCoro::Task<bool> Quote(const QString& line);
+
+    bool Connected() const;
+    bool IsBusy() const { return m_busy; }
+    // The transfer type last set with TypeSet (a new session is ASCII).
+    bool Binary() const { return m_binary; }
+    QString DirResult() const { return m_dirResult; }
+    // The reply or client message of the last request that failed.
+    QString ErrorText() const { return m_errorText; }
+    const TFtpReply& LastReply() const { return m_lastReply; }
+
+    // Called after every chunk of a RETR or STOR with the bytes moved so far;
+    // setting abort ends the transfer (ABOR) and the session stays usable.
+    std::function<void(qint64 count, bool& abort)> OnProgress;
+
+    // True when the text can go into a command line: no CR, LF or NUL.
+    static bool IsSafeArgument(const QString& text);
+
+Q_SIGNALS:
+    void Display(const QString& line);
+    void SessionConnected(int error);
+    void SessionClosed(int error);
+    void RequestDone(TFtpClient::TRequest request, int error);
+
+private:
+    struct TWakeAwaiter {
+        TFtpClient* Client;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { Client->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    enum class TDirection { Download, Upload };
+    // Where a running download goes.
+    struct TSink {
+        QIODevice* Device = nullptr;
+        qint64 Limit = -1;
+        bool Progress = false;
+        qint64 Count = 0;
+        bool Abort = false;
+        QString Error;
+        QByteArray Buffer;
+    };
+
+    quint64 Begin(TRequest request, bool needsConnection = true);
+    bool End(quint64 gen, TRequest request, bool ok);
+    bool Current(quint64 gen) const { return gen == m_generation; }
+    QCoro::Task<bool> Next(quint64 gen);
+    QCoro::Task<std::optional<TFtpReply>> ReadReply(quint64 gen);
+    bool Send(const QString& line);
+    QCoro::Task<std::optional<TFtpReply>> Command(quint64 gen, QString line);
+    QCoro::Task<bool> Simple(TRequest request, QString line);
+    QCoro::Task<bool> OpenDataConnection(quint64 gen);
+    QCoro::Task<bool> Transfer(quint64 gen, QString command, TDirection direction, QIODevice* device,
+                               bool reportProgress, qint64 limit);
+    QCoro::Task<bool> AbortTransfer(quint64 gen);
+    bool AcceptDataConnection();
+    void AttachDataSocket(QTcpSocket* socket);
+    bool ReplaceWithDownload(QTemporaryFile& file, const QString& localFile);
+    void DrainData();
+    void CloseData();
+    void CloseAll();
+    void MarkClosed(int error);
+    bool Fail(const QString& message);
+    void Activity();
+    void Wake();
+    void ReadControl();
+    void DisplayReply(const TFtpReply& reply);
+
+    QString m_hostName;
+    quint16 m_port = 21;
+    QString m_userName;
+    QString m_passWord;
+    bool m_passive = true;
+    int m_tag = 0;
+    int m_timeoutMs = DefaultTimeoutMs;
+    bool m_binary = false;
+    bool m_epsvRefused = false;
+
+    QTcpSocket* m_control = nullptr;
+    QPointer<QTcpSocket> m_data;
+    QPointer<QTcpServer> m_listener;
+    QHostAddress m_peer;
+    TFtpReplyParser m_parser;
+    QTimer m_idleTimer;
+    std::coroutine_handle<> m_waiter;
+    quint64 m_generation = 0;
+    bool m_busy = false;
+    bool m_timedOut = false;
+    bool m_sessionOpen = false;
+    QString m_dirResult;
+    QString m_errorText;
+    TFtpReply m_lastReply;
+    TSink m_sink;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// A real FTP server for the tests: pyftpdlib, run by /usr/bin/python3 on
+// 127.0.0.1 with a port of the system's choice, serving a temporary folder to
+// one user. It can add lines to every listing, throttle transfers and refuse
+// EPSV or PASV. Start() fails the test when the server cannot start.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace KivoTest {
+
+class TFtpTestServer {
+public:
+    struct TOptions {
+        int ThrottleBytesPerSecond = 0;  // 0: full speed
+        QStringList Refuse;               // "EPSV", "PASV"
+        QString User = QStringLiteral("user");
+        QString Password = QStringLiteral("secret");
+    };
+
+    TFtpTestServer();
+    explicit TFtpTestServer(TOptions options);
+    ~TFtpTestServer();
+    TFtpTestServer(const TFtpTestServer&) = delete;
+    TFtpTestServer& operator=(const TFtpTestServer&) = delete;
+
+    // Starts the server and waits for its port; false (with a test failure) when it cannot start.
+    bool Start();
+    // Ends the server at once (SIGKILL), as a crash would.
+    void Kill();
+
+    quint16 Port() const { return m_port; }
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    const QString& User() const { return m_options.User; }
+    const QString& Password() const { return m_options.Password; }
+    // The folder the server serves as "/".
+    QString Root() const { return m_dir.path() + QStringLiteral("/root"); }
+    // Lines added to every listing from now on (raw bytes, one per line).
+    void SetInjectedLines(const QByteArray& lines);
+
+private:
+    TOptions m_options;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+}  // namespace KivoTest
