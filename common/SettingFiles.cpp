@@ -257,8 +257,10 @@ void TSettingFile::TLineList::Append(const QString& line)
 
 void TSettingFile::TLineList::Replace(qsizetype index, const QString& line)
 {
+    // The index stays true when the line keeps its name, as in PutString.
+    if (m_nameIndexValid && FoldedNameOf(m_lines[index]) != FoldedNameOf(line))
+        m_nameIndexValid = false;
     m_lines[index] = line;
-    m_nameIndexValid = false;
 }
 
 void TSettingFile::TLineList::Remove(qsizetype index)
