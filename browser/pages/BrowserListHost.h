@@ -44,6 +44,8 @@ public:
     // Call points that later parts fill: the black/white list and the FTP client.
     // Blocked returns true when the address must not open (and has reported it).
     virtual bool CheckForBlockedURLs(IWebView* view, const QString& address) = 0;
+    // A page refused a new window under the popup rule: count and report it.
+    virtual void ThisPopupWasBlocked(const QString& parentTitle) = 0;
     virtual void OpenFTPperURL(const QString& address) = 0;
     // A script of a page asks for a message box.
     virtual void ShowScriptMessage(TBrowserClass* page, const QString& text) = 0;

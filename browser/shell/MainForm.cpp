@@ -791,6 +791,11 @@ bool TMainForm::CheckForBlockedURLs(IWebView*, const QString&)
     return false;
 }
 
+void TMainForm::ThisPopupWasBlocked(const QString&)
+{
+    // The popup report (counter, status pane, caption flash, sound) comes here.
+}
+
 void TMainForm::OpenFTPperURL(const QString& address)
 {
     // The FTP client control takes the address here once it exists.

@@ -98,6 +98,7 @@ public:
     void SetToolButtons(TBrowserClass* page) override;
     void ShowProgress(int percent) override;
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
+    void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
     void ShowScriptMessage(TBrowserClass* page, const QString& text) override;
 
