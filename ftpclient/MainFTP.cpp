@@ -353,13 +353,13 @@ void TMainKivoFTP::ParseList()
             }
             if (!parser.ParseFields(line, fields))
                 continue;
-            const QString name = fields.Name.toString();
             // Names that are no single entry of this folder never become a
             // path here or on the server.
-            if (!Kivo::IsSafeFtpName(name)) {
-                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + name);
+            if (!Kivo::IsSafeFtpName(fields.Name)) {
+                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + fields.Name);
                 continue;
             }
+            const QString name = fields.Name.toString();
             switch (fields.Kind) {
             case TFtpListEntry::TKind::File:
                 m_fileList.append(TFileList{name, fields.Size});

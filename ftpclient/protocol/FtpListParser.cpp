@@ -1,6 +1,7 @@
 #include "ftpclient/protocol/FtpListParser.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -125,11 +126,21 @@ bool IsDeviceNumbers(QStringView s)
 
 bool ParseSize(QStringView s, qint64& size)
 {
-    if (!AllDigits(s))
+    while (s.size() > 1 && s[0] == u'0')
+        s = s.mid(1);
+    if (s.isEmpty() || s.size() > 19)  // 19 digits never overflow the unsigned sum
         return false;
-    bool ok = false;
-    size = s.toLongLong(&ok);
-    return ok;
+    quint64 value = 0;
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    size = qint64(value);
+    return true;
 }
 
 }  // namespace
@@ -194,10 +205,10 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
                   || c == QLatin1Char('-')))
                 return false;
         entry.Permissions = perms;
-        const QChar k = perms[0].toUpper();
-        kind = k == QLatin1Char('D') ? TFtpListEntry::TKind::Dir
-             : k == QLatin1Char('L') ? TFtpListEntry::TKind::Link
-                                     : TFtpListEntry::TKind::File;
+        const char16_t k = perms[0].unicode() & ~char16_t(0x20);  // ASCII upper case
+        kind = k == u'D' ? TFtpListEntry::TKind::Dir
+             : k == u'L' ? TFtpListEntry::TKind::Link
+                         : TFtpListEntry::TKind::File;
         i = 1;
     }
     // Link count.
@@ -281,9 +292,9 @@ bool TFtpListParser::ParseDos(QStringView line, TFtpListFields& entry)
 
 namespace Kivo {
 
-bool IsSafeFtpName(const QString& name)
+bool IsSafeFtpName(QStringView name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == u"." || name == u"..")
         return false;
     for (const QChar ch : name) {
         const char16_t c = ch.unicode();

@@ -55,6 +55,6 @@ namespace Kivo {
 // True when a name from a server can stand for one entry of one folder, here
 // and on the server: not empty, not "." or "..", and free of "/", "\", NUL,
 // CR and LF.
-bool IsSafeFtpName(const QString& name);
+bool IsSafeFtpName(QStringView name);
 
 }  // namespace Kivo

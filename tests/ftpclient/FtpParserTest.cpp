@@ -104,7 +104,7 @@ TEST(FtpListParser, SafeNames)
 {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/abs", "a\rb", "a\nb"})
         EXPECT_FALSE(Kivo::IsSafeFtpName(QString::fromUtf8(bad))) << bad;
-    EXPECT_FALSE(Kivo::IsSafeFtpName(QString(QChar(0)) + QStringLiteral("x")));
+    EXPECT_FALSE(Kivo::IsSafeFtpName(QString(QString(QChar(0)) + QStringLiteral("x"))));
     for (const char* good : {"a", "...", "a b", ".hidden", "a -> b", "ümlaut"})
         EXPECT_TRUE(Kivo::IsSafeFtpName(QString::fromUtf8(good))) << good;
 }
