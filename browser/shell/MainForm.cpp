@@ -86,6 +86,8 @@ void TMainForm::FormCreate()
 
         m_statusText = new QLabel(this);
         m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
+        // It shows page titles and addresses: never as rich text.
+        m_statusText->setTextFormat(Qt::PlainText);
         m_progressBar = new QProgressBar(this);
         m_progressBar->setObjectName(QStringLiteral("ProgressBar"));
         m_progressBar->setRange(0, 100);

@@ -84,6 +84,7 @@ TEST_F(URLBlockerTest, ABlockedPageIsReportedInTheStatusBarTheCaptionAndTheLog)
         {"http://a.test/x", "", "Seite wurde geblockt (URL: http://a.test/x)"},
         {"", "Nachrichten", "Seite wurde geblockt (Elternseite: Nachrichten)"},
         {"", "", "Seite wurde geblockt ()"},
+        {"http://a.test/<b>", "<b>fett</b>", "Seite wurde geblockt (URL: http://a.test/<b> -- Elternseite: <b>fett</b>)"},
     };
     for (const bool verbose : {true, false}) {
         Start(verbose);
@@ -106,12 +107,14 @@ TEST_F(URLBlockerTest, ABlockedPageIsReportedInTheStatusBarTheCaptionAndTheLog)
                                              .arg(address, title);
             EXPECT_EQ(NewestLogLine(), verbose ? expectedLine : before) << c.Pane;
         }
+        EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("StatusTextPane"))->textFormat(), Qt::PlainText)
+            << "page titles are never shown as rich text";
         EXPECT_EQ(Form->findChild<QLabel*>(QStringLiteral("BlockedCountPane"))->toolTip(),
                   QStringLiteral("Anzahl der bisher geblockten Seiten"));
         Form.reset();
         EXPECT_EQ(TSettingFile(TSettingsPaths::GetSettingsFile())
                       .GetInteger(QStringLiteral("Settings"), QStringLiteral("BlockedCount"), 0),
-                  45)
+                  46)
             << "the counter is kept across runs";
     }
 }
