@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QKeySequence>
 
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -36,19 +37,43 @@ constexpr TActionData kActions[] = {
     {"NewPageAction",         141, nullptr, nullptr,               false},
     {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
 };
+
+// Category "Seitenblocker".
+constexpr TActionData kBlockerActions[] = {
+    {"BlockThisURLAction",      90, nullptr, "Ctrl+B",   false},
+    {"EnableBlockingAction",   137, nullptr, "Shift+F6", true},
+    {"DontBlockThisURLAction", 161, nullptr, nullptr,    false},
+    {"EditBlackWhiteListAction", -1, "Liste der geblockten Seiten bearbeiten", nullptr, false},
+    {"ShowLastBlockedWinAction", 167, nullptr, nullptr,  false},
+    {"BlockPopupsAction",       -1, "Popups blocken", "Shift+F7", true},
+};
 // clang-format on
+
+struct TActionTable {
+    const char* Category;  // nullptr: not yet sorted into a category
+    std::span<const TActionData> Actions;
+};
+
+const TActionTable kTables[] = {
+    {nullptr, kActions},
+    {"Seitenblocker", kBlockerActions},
+};
 
 }  // namespace
 
 TActionRegistry::TActionRegistry(QObject* owner)
 {
-    for (const TActionData& data : kActions) {
-        auto* action = new QAction(owner);
-        action->setObjectName(QString::fromLatin1(data.Name));
-        action->setCheckable(data.Checkable);
-        if (data.Shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(data.Shortcut)));
-        m_actions.insert(action->objectName(), action);
+    for (const TActionTable& table : kTables) {
+        for (const TActionData& data : table.Actions) {
+            auto* action = new QAction(owner);
+            action->setObjectName(QString::fromLatin1(data.Name));
+            action->setCheckable(data.Checkable);
+            if (data.Shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(data.Shortcut)));
+            if (table.Category)
+                action->setProperty(CategoryProperty, QString::fromUtf8(table.Category));
+            m_actions.insert(action->objectName(), action);
+        }
     }
     ApplyTexts();
 }
@@ -63,11 +88,13 @@ QAction* TActionRegistry::Action(const QString& name) const
 
 void TActionRegistry::ApplyTexts()
 {
-    for (const TActionData& data : kActions) {
-        QAction* action = m_actions.value(QString::fromLatin1(data.Name));
-        const QString caption =
-            data.TextNumber >= 0 ? LangText(data.TextNumber) : QString::fromUtf8(data.Caption);
-        action->setText(caption);
-        action->setToolTip(caption);
+    for (const TActionTable& table : kTables) {
+        for (const TActionData& data : table.Actions) {
+            QAction* action = m_actions.value(QString::fromLatin1(data.Name));
+            const QString caption =
+                data.TextNumber >= 0 ? LangText(data.TextNumber) : QString::fromUtf8(data.Caption);
+            action->setText(caption);
+            action->setToolTip(caption);
+        }
     }
 }

@@ -9,9 +9,11 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
 #include "browser/shell/TemporaryFiles.h"
+#include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
 #include "common/PrivateFolder.h"
 
@@ -58,6 +60,7 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     m_startTick = QDateTime::currentMSecsSinceEpoch();
+    m_captionFlash = new TCaptionFlash(this);
     m_statusLog = new TStatusLog(this);
     m_statusArea = new TStatusArea({m_ui->StatusPanel, m_ui->StatusPageControl, m_ui->StatusMemo, m_ui->MainSplitter},
                                    *m_statusLog, m_dialogs, m_settings, this);
@@ -67,7 +70,6 @@ void TMainForm::FormCreate()
     Kivo::Guarded(LogSink(), "TMainForm.FormCreate", [&] {
         TSettingsPaths::MoveSettingsFilesToNewDir([this](const QString& text) { ShowErrorBox(text); });
         Closing = false;
-        TitleRestoreCountdown = -1;
         m_tempFiles = std::make_unique<TTemporaryFiles>();
 
         m_actions = std::make_unique<TActionRegistry>(this);
@@ -84,6 +86,8 @@ void TMainForm::FormCreate()
 
         m_statusText = new QLabel(this);
         m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
+        // It shows page titles and addresses: never as rich text.
+        m_statusText->setTextFormat(Qt::PlainText);
         m_progressBar = new QProgressBar(this);
         m_progressBar->setObjectName(QStringLiteral("ProgressBar"));
         m_progressBar->setRange(0, 100);
@@ -92,6 +96,9 @@ void TMainForm::FormCreate()
         m_datePane = new QLabel(this);
         m_datePane->setObjectName(QStringLiteral("DatePane"));
         m_ui->StatusBar->addWidget(m_statusText, 1);
+        m_urlBlocker = new TURLBlocker({this, m_ui->StatusBar, m_statusText, m_captionFlash, m_actions.get(),
+                                        m_browserList.get()},
+                                       m_settings, m_dialogs, LogSink(), [this] { SaveSettingsModel(); });
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -217,6 +224,7 @@ void TMainForm::LoadSettings()
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
+        m_urlBlocker->ApplySettings();
         m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
         InitializeTabState(false);
     });
@@ -749,10 +757,7 @@ void TMainForm::URLEditReturnPressed()
 
 void TMainForm::ShowWindowCaption(const QString& caption)
 {
-    if (TitleRestoreCountdown != -1)
-        SavedCaption = caption;
-    else
-        setWindowTitle(caption);
+    m_captionFlash->ShowWindowCaption(caption);
 }
 
 void TMainForm::ShowAddress(const QString& address)
@@ -785,15 +790,27 @@ void TMainForm::ShowProgress(int percent)
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }
 
-bool TMainForm::CheckForBlockedURLs(IWebView*, const QString&)
+// ---------------------------------------------------------------- blocking
+
+bool TMainForm::CheckForBlockedURLs(IWebView* view, const QString& address)
 {
-    // The black/white list decides here once it exists.
-    return false;
+    return m_urlBlocker && !m_destroyed && m_urlBlocker->CheckForBlockedURLs(view, address);
 }
 
-void TMainForm::ThisPopupWasBlocked(const QString&)
+void TMainForm::ThisURLWasBlocked(const QString& address, const QString& parentTitle)
 {
-    // The popup report (counter, status pane, caption flash, sound) comes here.
+    m_urlBlocker->ThisURLWasBlocked(address, parentTitle);
+}
+
+void TMainForm::ThisPopupWasBlocked(const QString& parentTitle)
+{
+    if (m_urlBlocker)
+        m_urlBlocker->ThisPopupWasBlocked(parentTitle);
+}
+
+const QString& TMainForm::LastBlockedURL() const
+{
+    return m_urlBlocker->LastBlockedURL();
 }
 
 void TMainForm::OpenFTPperURL(const QString& address)

@@ -24,9 +24,11 @@ class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
 class TBrowserList;
+class TCaptionFlash;
 class TStatusArea;
 class TStatusLog;
 class TTemporaryFiles;
+class TURLBlocker;
 
 namespace Ui {
 class MainForm;
@@ -48,6 +50,13 @@ public:
     TXIniClass& MutableSettings() { return m_settings; }
     QLineEdit* URLEdit() const { return m_urlEdit; }
     bool IsStatusPanelShown() const;
+    // The caption flash of the blocking reports (SavedCaption, FlashCaption,
+    // TitleRestoreCountdown).
+    TCaptionFlash& CaptionFlash() { return *m_captionFlash; }
+    TURLBlocker& URLBlocker() { return *m_urlBlocker; }
+    // Report of a blocked page.
+    void ThisURLWasBlocked(const QString& address, const QString& parentTitle);
+    const QString& LastBlockedURL() const;
     int PagesOpenedSinceStart() const { return m_pagesOpened; }
 
     // The one entry point for status log lines.
@@ -119,8 +128,6 @@ public:
     TLoginDataArray Logins;
 
     bool Closing = false;
-    QString SavedCaption;
-    int TitleRestoreCountdown = -1;
 
 Q_SIGNALS:
     // The first page of this run reported progress.
@@ -168,6 +175,8 @@ private:
     bool m_startPagesOpened = false;
     TStatusLog* m_statusLog = nullptr;
     TStatusArea* m_statusArea = nullptr;
+    TCaptionFlash* m_captionFlash = nullptr;
+    TURLBlocker* m_urlBlocker = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
