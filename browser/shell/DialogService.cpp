@@ -30,6 +30,8 @@ void PrepareBox(QMessageBox& box, const QString& caption, const QString& text, T
 {
     box.setIcon(IconOf(type));
     box.setWindowTitle(caption);
+    // Texts may come from web pages: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(buttons);
     for (QAbstractButton* button : box.buttons())

@@ -211,6 +211,7 @@ TEST_F(EngineTest, ScriptWindowBecomesAPageAndClosesItselfLater)
     Server.AddPage("/popup", QStringLiteral("Popup"),
                    QStringLiteral("<script>setTimeout(function(){ window.close(); }, 300);</script>"));
     TBrowserList& list = Form->BrowserList();
+    Form->MutableSettings().BlockPopups = false;  // a window opened at load is no popup then
     IWebView* opener = list.AddNewBrowserInstance(Server.Url(QStringLiteral("/opener")).toString());
     ASSERT_NE(opener, nullptr);
 

@@ -6,6 +6,8 @@
 #include "browser/shell/DialogService.h"
 
 #include <QList>
+
+#include <functional>
 #include <QStringList>
 
 class TScriptedDialogs : public IDialogService {
@@ -14,6 +16,8 @@ public:
                                               QMessageBox::StandardButtons) override
     {
         Questions.append(text);
+        if (WhileShown)
+            WhileShown();
         return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
     }
     QMessageBox::StandardButton AskWithRemember(QWidget*, const QString&, const QString& text, TDialogType,
@@ -45,4 +49,6 @@ public:
     QStringList Questions;
     QList<QMessageBox::StandardButton> Answers;
     bool RememberAnswer = false;
+    // Runs while a box "is open", as other events would inside a modal box.
+    std::function<void()> WhileShown;
 };
