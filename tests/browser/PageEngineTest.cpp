@@ -2,6 +2,7 @@
 // passes the blocker, popups follow the click rule, FTP links go to the FTP
 // client, script boxes reach the dialog service and script errors the log.
 
+#include "EngineWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"
@@ -23,22 +24,8 @@
 
 namespace {
 
-template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void Pause(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
+using KivoTest::WaitUntil;
+using KivoTest::Pause;
 
 // The main window with a blocker that blocks every address containing
 // "gesperrt", and that records the popup and FTP reports.
