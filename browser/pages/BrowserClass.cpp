@@ -378,20 +378,24 @@ void TBrowserClass::WebBrowserShowMessage(TScriptDialogRequest& request)
         ++m_dialogsThisLoad;
         Log(QStringLiteral("WebBrowserShowMessage: ") + request.Message + QStringLiteral(" (Caption: ")
             + kApplicationTitle + QStringLiteral(")"));
-        if (request.Kind == TScriptDialogKind::Prompt)
-            return;  // no input box: a prompt is answered as cancelled
         const bool confirm = request.Kind == TScriptDialogKind::Confirm;
         ++m_dialogDepth;
-        QMessageBox::StandardButton answer = QMessageBox::Cancel;
         try {
-            answer = m_host.ShowScriptDialog(request.Message, confirm ? TDialogType::Question : TDialogType::Information,
-                                             confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+            if (request.Kind == TScriptDialogKind::Prompt) {
+                const std::optional<QString> text = m_host.AskScriptText(request.Message, request.DefaultText);
+                request.Accepted = text.has_value();
+                request.Text = text.value_or(QString());
+            } else {
+                const QMessageBox::StandardButton answer = m_host.ShowScriptDialog(
+                    request.Message, confirm ? TDialogType::Question : TDialogType::Information,
+                    confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+                request.Accepted = answer == QMessageBox::Ok;
+            }
         } catch (...) {
             --m_dialogDepth;
             throw;
         }
         --m_dialogDepth;
-        request.Accepted = answer == QMessageBox::Ok;
         if (m_closeAfterDialog)
             m_list.ClosePageLater(this);
     });

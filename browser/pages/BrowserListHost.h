@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class IWebView;
 class QTabWidget;
 class QTreeWidget;
@@ -55,4 +57,6 @@ public:
     // plain text; returns the button pressed.
     virtual QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                          QMessageBox::StandardButtons buttons) = 0;
+    // A script asks for a line of text; none when the user cancelled.
+    virtual std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) = 0;
 };

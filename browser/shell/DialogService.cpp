@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHash>
+#include <QInputDialog>
 
 namespace {
 
@@ -108,4 +109,19 @@ std::optional<QFont> TMessageBoxDialogService::ChooseFont(QWidget* parent, const
     QFont chosen = dialog.selectedFont();
     chosen.setPointSize(qBound(minSize, chosen.pointSize(), maxSize));
     return chosen;
+}
+
+std::optional<QString> TMessageBoxDialogService::AskText(QWidget* parent, const QString& caption, const QString& label,
+                                                         const QString& text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    // As rich text that only holds the escaped text: markup in it shows as typed.
+    dialog.setLabelText(Qt::convertFromPlainText(label));
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(ButtonCaption(QMessageBox::Ok));
+    dialog.setCancelButtonText(ButtonCaption(QMessageBox::Cancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

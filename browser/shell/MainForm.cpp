@@ -813,5 +813,10 @@ QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDi
                                                         QMessageBox::StandardButtons buttons)
 {
     // The engine waits for the answer of a script box, so the box is modal.
-    return m_dialogs.ShowDialogBox(this, ApplicationTitle, text, type, buttons);
+    return ShowDialogBox(text, type, buttons);
+}
+
+std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
+{
+    return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
 }

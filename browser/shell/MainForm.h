@@ -103,6 +103,7 @@ public:
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
+    std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
 
     // IXIniHost
     QList<QAction*> ShortCutActions() const override;

@@ -205,23 +205,34 @@ TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientAndThePageStays)
     Pause(300);
     EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/ftp-link")));
     EXPECT_EQ(List().Count(), Initial + 1);
+
+    // Another scheme the engine cannot show is refused, not handed on.
+    Form->MutableSettings().UseInternalFTP = false;
+    for (const QString address : {QStringLiteral("ftp://127.0.0.1/zwei/"), QStringLiteral("mailto:jemand@example.invalid")}) {
+        view->Load(QUrl(address));
+        EXPECT_TRUE(WaitUntil([&] { return LogContains(QStringLiteral("angezeigt werden: ") + address); }, 10000))
+            << address.toStdString();
+    }
+    EXPECT_EQ(Form->FtpRequests.size(), 1);
+    EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/ftp-link")));
 }
 
 TEST_F(PageEngineTest, ScriptBoxesReachTheDialogServiceAtMostFiveTimesPerLoad)
 {
     Dialogs.Answers = {QMessageBox::Ok, QMessageBox::Cancel};
+    Dialogs.Text = QStringLiteral("Kivo");
     Server.AddPage("/fragen", QStringLiteral("Fragen"),
-                   QStringLiteral("<script>document.title = 'Fragen';"
-                                  " var first = confirm('<b>Erste</b> Frage');"
+                   QStringLiteral("<script>var first = confirm('<b>Erste</b> Frage');"
                                   " var second = confirm('Zweite');"
+                                  " var name = prompt('Name?', 'Vorgabe');"
                                   " for (var i = 0; i < 20; ++i) alert('Meldung ' + i);"
-                                  " document.title = 'Fertig ' + first + ' ' + second;</script>"));
+                                  " document.title = 'Fertig ' + first + ' ' + second + ' ' + name;</script>"));
     IWebView* view = List().AddNewBrowserInstance(Server.Url(QStringLiteral("/fragen")).toString());
     ASSERT_TRUE(WaitUntil([&] { return view->Title().startsWith(QStringLiteral("Fertig")); }));
-    EXPECT_EQ(view->Title(), QStringLiteral("Fertig true false"));
+    EXPECT_EQ(view->Title(), QStringLiteral("Fertig true false Kivo"));
     EXPECT_EQ(Dialogs.Questions,
-              (QStringList{QStringLiteral("<b>Erste</b> Frage"), QStringLiteral("Zweite"), QStringLiteral("Meldung 0"),
-                           QStringLiteral("Meldung 1"), QStringLiteral("Meldung 2")}));
+              (QStringList{QStringLiteral("<b>Erste</b> Frage"), QStringLiteral("Zweite"), QStringLiteral("Name?"),
+                           QStringLiteral("Meldung 0"), QStringLiteral("Meldung 1")}));
 }
 
 TEST_F(PageEngineTest, AScriptErrorIsLogged)

@@ -41,11 +41,17 @@ public:
         return SaveFileName;
     }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&, int, int) override { return Font; }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString& label, const QString&) override
+    {
+        Questions.append(label);
+        return Text;
+    }
 
     QStringList Offered;
     std::optional<QList<int>> Selection;
     QString SaveFileName;
     std::optional<QFont> Font;
+    std::optional<QString> Text;
     QStringList Questions;
     QList<QMessageBox::StandardButton> Answers;
     bool RememberAnswer = false;
