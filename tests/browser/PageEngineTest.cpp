@@ -235,12 +235,24 @@ TEST_F(PageEngineTest, ScriptBoxesReachTheDialogServiceAtMostFiveTimesPerLoad)
                            QStringLiteral("Meldung 0"), QStringLiteral("Meldung 1")}));
 }
 
-TEST_F(PageEngineTest, AScriptErrorIsLogged)
+TEST_F(PageEngineTest, ScriptErrorsAndFailedNavigationsAreLogged)
 {
+    Form->MutableSettings().Verbose = true;
     Server.AddPage("/fehler", QStringLiteral("Fehler"), QStringLiteral("<script>gibtEsNicht();</script>"));
-    ASSERT_NE(OpenLoaded("/fehler", QStringLiteral("Fehler")), nullptr);
+    KivoTest::THttpResponse missing;
+    missing.Status = 404;
+    missing.Body = "<html><head><title>Fehlt</title></head></html>";
+    Server.AddRoute("/fehlt", missing);
+    IWebView* view = OpenLoaded("/fehler", QStringLiteral("Fehler"));
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return LogContains(QStringLiteral("~~ Script Error (Seite: 'Fehler' )")); }));
     EXPECT_TRUE(LogContains(QStringLiteral("gibtEsNicht")));
+
+    view->Load(Server.Url(QStringLiteral("/fehlt")));
+    EXPECT_TRUE(WaitUntil([&] {
+        return LogContains(QStringLiteral("Eine Navigation ist fehlgeschlagen! (URL: ")
+                           + Server.Url(QStringLiteral("/fehlt")).toString() + QStringLiteral(" -- StatusCode: 404"));
+    }, 10000));
 }
 
 TEST_F(PageEngineTest, AnAnswerAfterThePageClosedDoesNothing)
