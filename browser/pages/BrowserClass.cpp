@@ -6,6 +6,8 @@
 #include "browser/shell/ExceptionReport.h"
 #include "browser/settings/XIniClass.h"
 
+#include <QGuiApplication>
+#include <QJsonValue>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,6 +39,83 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     connect(view, &IWebView::NavigationStateChanged, this, &TBrowserClass::WebBrowserCommandStateChange);
     connect(view, &IWebView::ScriptDialogRequested, this, &TBrowserClass::WebBrowserShowMessage);
     connect(view, &IWebView::ConsoleError, this, &TBrowserClass::WebBrowserScriptError);
+    connect(view, &IWebView::NavigationFailed, this, &TBrowserClass::WebBrowserNavigateError);
+    connect(view, &IWebView::LinkHovered, this, &TBrowserClass::WebBrowserStatusTextChange);
+    connect(view, &IWebView::LoadStarted, this, &TBrowserClass::WebBrowserLoadStarted);
+    connect(view, &IWebView::UserClicked, this, &TBrowserClass::BrowserClick);
+    connect(view, &IWebView::ContextMenuOpened, this, [this] { PopupGuard = false; });
+    connect(view, &IWebView::DownloadStarted, this, [this](const QString& fileName) {
+        Log(QStringLiteral("Download: ") + fileName);
+        ThrowDisableListEntryCounterEvent();
+    });
+
+    m_clickTimer.setSingleShot(true);
+    m_clickTimer.setInterval(250);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] { PopupGuard = true; });
+    m_scrollTimer.setInterval(50);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &TBrowserClass::ScrollTimerTimer);
+    GetStandardOptions();
+}
+
+const QStringList& TBrowserClass::DownloadOptionsWithoutEffect()
+{
+    static const QStringList options = {
+        QStringLiteral("DLCTL_DOWNLOADONLY"),     QStringLiteral("DLCTL_FORCEDOFFLINE"),
+        QStringLiteral("DLCTL_NO_BEHAVIORS"),     QStringLiteral("DLCTL_NO_CLIENTPULL"),
+        QStringLiteral("DLCTL_NO_DLACTIVEXCTLS"), QStringLiteral("DLCTL_NO_FRAMEDOWNLOAD"),
+        QStringLiteral("DLCTL_NO_JAVA"),          QStringLiteral("DLCTL_NO_METACHARSET"),
+        QStringLiteral("DLCTL_NO_RUNACTIVEXCTLS"), QStringLiteral("DLCTL_PRAGMA_NO_CACHE"),
+        QStringLiteral("DLCTL_RESYNCHRONIZE"),    QStringLiteral("DLCTL_SILENT"),
+        QStringLiteral("DLCTL_URL_ENCODING_DISABLE_UTF8"), QStringLiteral("DLCTL_VIDEOS")};
+    return options;
+}
+
+void TBrowserClass::GetStandardOptions()
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.GetStandardOptions", [&] {
+        const TXIniClass& settings = m_host.Settings();
+        TPageOptions options;
+        options.LoadImages = settings.DLCTL_DLIMAGES;
+        options.RunScripts = !settings.DLCTL_NO_SCRIPTS;
+        options.PlaySounds = settings.DLCTL_BGSOUNDS;
+        m_webBrowser->ApplyPageOptions(options);
+    });
+}
+
+void TBrowserClass::ShouldWeRefresh()
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.ShouldWeRefresh", [&] {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (AutoRefresh && now > LastLoad.addSecs(AutoRefreshSeconds)) {
+            m_webBrowser->Reload();
+            LastLoad = now;
+        }
+    });
+}
+
+void TBrowserClass::SetAutoScroll(bool on)
+{
+    if (on)
+        m_scrollTimer.start();
+    else
+        m_scrollTimer.stop();
+}
+
+void TBrowserClass::ScrollTimerTimer()
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.ScrollTimerTimer", [&] {
+        const int step = m_scrollTimer.interval() == 49 ? 3 : 1;
+        m_webBrowser->RunScript(QStringLiteral(":/js/AutoScroll.js"), step, [](const TScriptResult&) {}, 1000);
+    });
+}
+
+void TBrowserClass::BrowserClick()
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.BrowserClick", [&] {
+        PopupGuard = false;
+        m_clickTimer.start();
+        SkipNextNavigation = false;
+    });
 }
 
 TBrowserClass::~TBrowserClass()
@@ -127,6 +206,23 @@ void TBrowserClass::WebBrowserBeforeNavigate2(TNavigationRequest& request)
             m_list.ClosePageLater(this);
             return;
         }
+        const QString scheme = request.Url.scheme().toLower();
+        if (scheme == QStringLiteral("ftp") && m_host.Settings().UseInternalFTP) {
+            // The FTP client takes the address; the page stays where it is.
+            request.Cancel = true;
+            m_host.OpenFTPperURL(address);
+            return;
+        }
+        if (!EngineShowsScheme(request.Url)) {
+            request.Cancel = true;
+            Log(QStringLiteral("Die Adresse kann nicht angezeigt werden: ") + address);
+            return;
+        }
+        if (request.Kind == TNavigationKind::Reload && request.IsMainFrame
+            && m_webBrowser->Url().toString().toUpper() == QStringLiteral("ABOUT:BLANK")) {
+            request.Cancel = true;
+            return;
+        }
         if (IsActive())
             m_host.ShowAddress(m_webBrowser->Url().toString());
     });
@@ -182,15 +278,30 @@ void TBrowserClass::WebBrowserTitleChange(const QString& text)
     });
 }
 
+void TBrowserClass::WebBrowserLoadStarted()
+{
+    ++m_loadSerial;
+    m_dialogsThisLoad = 0;
+}
+
 void TBrowserClass::WebBrowserDocumentComplete(bool ok)
+{
+    // Handled after the engine's event has returned, and only while the page is
+    // still on the load it belongs to: a page closed or gone on meanwhile drops it.
+    QTimer::singleShot(0, this, [this, ok, serial = m_loadSerial] {
+        if (serial != m_loadSerial || !m_webBrowser)
+            return;
+        DocumentCompleted(ok);
+    });
+}
+
+void TBrowserClass::DocumentCompleted(bool)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserDocumentComplete", [&] {
         LastLoad = QDateTime::currentDateTime();
         const QString address = m_webBrowser->Url().toString();
         if (m_host.Settings().Verbose)
             Log(QStringLiteral("Lade ") + address);
-        if (!ok && m_host.Settings().Verbose)
-            Log(QStringLiteral("Eine Navigation ist fehlgeschlagen! (URL: ") + address + QStringLiteral(")"));
         if (QTreeWidgetItem* entry = ListEntry()) {
             entry->setText(0, Title.isEmpty() ? address : Title);
             SetTabName();
@@ -219,8 +330,24 @@ void TBrowserClass::WebBrowserNewWindow2(TNewWindowRequest& request)
             request.Cancel = true;
             return;
         }
-        // The popup rule of the blocker decides here once it exists.
-        request.Target = m_list.AddNewBrowserInstance(QString());
+        if (m_host.Settings().BlockPopups) {
+            if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+                PopupGuard = false;
+            if (PopupGuard) {
+                request.Cancel = true;
+                m_host.ThisPopupWasBlocked(m_webBrowser->Title());
+                return;
+            }
+        }
+        if (!m_host.OpenInNewWindowChecked()) {
+            // The address loads in the active page; the new window's own document
+            // would replace that page's history.
+            request.Cancel = true;
+            if (request.RequestedUrl.isValid() && !request.RequestedUrl.isEmpty())
+                m_list.AddNewBrowserInstance(request.RequestedUrl.toString());
+        } else {
+            request.Target = m_list.AddNewBrowserInstance(QString());
+        }
         PopupGuard = true;
     });
 }
@@ -239,9 +366,57 @@ void TBrowserClass::WebBrowserCommandStateChange()
 void TBrowserClass::WebBrowserShowMessage(TScriptDialogRequest& request)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserShowMessage", [&] {
+        request.Accepted = false;
+        if (m_host.IsClosing() || m_dialogDepth > 0)
+            return;
+        if (m_dialogsThisLoad >= MaxScriptDialogsPerLoad) {
+            if (m_dialogsThisLoad++ == MaxScriptDialogsPerLoad)
+                Log(QStringLiteral("Weitere Skript-Meldungen dieser Seite werden unterdrückt (Seite: '") + Title
+                    + QStringLiteral("')"));
+            return;
+        }
+        ++m_dialogsThisLoad;
         Log(QStringLiteral("WebBrowserShowMessage: ") + request.Message + QStringLiteral(" (Caption: ")
             + kApplicationTitle + QStringLiteral(")"));
-        m_host.ShowScriptMessage(this, request.Message);
+        const bool confirm = request.Kind == TScriptDialogKind::Confirm;
+        ++m_dialogDepth;
+        try {
+            if (request.Kind == TScriptDialogKind::Prompt) {
+                const std::optional<QString> text = m_host.AskScriptText(request.Message, request.DefaultText);
+                request.Accepted = text.has_value();
+                request.Text = text.value_or(QString());
+            } else {
+                const QMessageBox::StandardButton answer = m_host.ShowScriptDialog(
+                    request.Message, confirm ? TDialogType::Question : TDialogType::Information,
+                    confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+                request.Accepted = answer == QMessageBox::Ok;
+            }
+        } catch (...) {
+            --m_dialogDepth;
+            throw;
+        }
+        --m_dialogDepth;
+        if (m_closeAfterDialog)
+            m_list.ClosePageLater(this);
+    });
+}
+
+void TBrowserClass::WebBrowserNavigateError(const QUrl& url, int statusCode, const QString& error)
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserNavigateError", [&] {
+        if (!m_host.Settings().Verbose)
+            return;
+        Log(QStringLiteral("Eine Navigation ist fehlgeschlagen! (URL: ") + url.toString()
+            + QStringLiteral(" -- StatusCode: ") + QString::number(statusCode)
+            + (error.isEmpty() ? QString() : QStringLiteral(" -- ") + error) + QStringLiteral(")"));
+    });
+}
+
+void TBrowserClass::WebBrowserStatusTextChange(const QString& text)
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserStatusTextChange", [&] {
+        if (!text.trimmed().isEmpty() && IsActive())
+            m_host.ShowStatusText(text);
     });
 }
 

@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -53,6 +56,25 @@ public:
     // The open-pages entry text and tab caption come back to Title once the page
     // is idle (also run by the housekeeping timer).
     void ThrowDisableListEntryCounterEvent();
+    // Automatic refresh, checked every second by the housekeeping timer.
+    void ShouldWeRefresh();
+    // Automatic scrolling: on/off and the tick interval (49 ms scrolls faster).
+    void SetAutoScroll(bool on);
+    bool AutoScrolling() const { return m_scrollTimer.isActive(); }
+    void SetScrollInterval(int ms) { m_scrollTimer.setInterval(ms); }
+    int ScrollInterval() const { return m_scrollTimer.interval(); }
+
+    // A script box of the page is open: the page cannot be freed until it returns.
+    bool InScriptDialog() const { return m_dialogDepth > 0; }
+    // The page list asked to close the page while its script box was open.
+    void CloseAfterDialog() { m_closeAfterDialog = true; }
+
+    // Script boxes one load may open; more are refused, so that a page cannot
+    // keep the user in a loop of boxes.
+    static constexpr int MaxScriptDialogsPerLoad = 5;
+    // Options that the engine has no equivalent for: kept in the settings and
+    // shown in the options dialog, without effect on the page.
+    static const QStringList& DownloadOptionsWithoutEffect();
 
 private:
     void WebBrowserBeforeNavigate2(TNavigationRequest& request);
@@ -60,11 +82,18 @@ private:
     void WebBrowserProgressChange(int progress, int maximum);
     void WebBrowserTitleChange(const QString& text);
     void WebBrowserDocumentComplete(bool ok);
+    void DocumentCompleted(bool ok);
     void WebBrowserWindowClosing();
     void WebBrowserNewWindow2(TNewWindowRequest& request);
     void WebBrowserCommandStateChange();
     void WebBrowserShowMessage(TScriptDialogRequest& request);
     void WebBrowserScriptError(const QString& message, int line, const QString& source);
+    void WebBrowserNavigateError(const QUrl& url, int statusCode, const QString& error);
+    void WebBrowserStatusTextChange(const QString& text);
+    void WebBrowserLoadStarted();
+    void BrowserClick();
+    void ScrollTimerTimer();
+    void GetStandardOptions();
 
     bool IsActive() const;
     QTreeWidgetItem* ListEntry() const;
@@ -75,4 +104,11 @@ private:
     IBrowserListHost& m_host;
     QWidget* m_tabSheet;
     std::unique_ptr<IWebView> m_webBrowser;
+    QTimer m_clickTimer;
+    QTimer m_scrollTimer;
+    // Counts the loads of the page; a completion is handled only for its own load.
+    quint64 m_loadSerial = 0;
+    int m_dialogsThisLoad = 0;
+    int m_dialogDepth = 0;
+    bool m_closeAfterDialog = false;
 };

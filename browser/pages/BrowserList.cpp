@@ -210,6 +210,13 @@ void TBrowserList::DeleteSelectedBrowserInstance(int index)
     Kivo::Guarded(LogSink(), "TBrowserList.DeleteSelectedBrowserInstance", [&] {
         if (index < 0 || index >= Count())
             return;
+        TBrowserClass* closing = m_pages[static_cast<size_t>(index)].get();
+        if (closing->InScriptDialog()) {
+            // The engine waits inside the page for the box's answer: the page
+            // goes once the box has returned.
+            closing->CloseAfterDialog();
+            return;
+        }
         TWaitCursor wait;
         std::unique_ptr<TBrowserClass> page = std::move(m_pages[static_cast<size_t>(index)]);
         m_pages.erase(m_pages.begin() + index);
@@ -241,6 +248,21 @@ void TBrowserList::DeleteSelectedBrowserInstance(int index)
         ++m_closeCount;
         ReorganizeMemoryIfDue();
     });
+}
+
+void TBrowserList::SetActiveRefreshInterval(bool enabled, int seconds)
+{
+    if (TBrowserClass* page = GetActiveClass()) {
+        page->AutoRefresh = enabled;
+        page->AutoRefreshSeconds = seconds;
+        page->LastLoad = QDateTime::currentDateTime();
+    }
+}
+
+int TBrowserList::GetActiveRefreshInterval() const
+{
+    const TBrowserClass* page = GetActiveClass();
+    return page && page->AutoRefresh ? page->AutoRefreshSeconds : -1;
 }
 
 void TBrowserList::ClosePageLater(TBrowserClass* page)

@@ -66,6 +66,9 @@ public:
     int CloseCount() const { return m_closeCount; }
 
     void RefreshAll();
+    // Automatic refresh of the active page; -1 when it is off or no page is open.
+    void SetActiveRefreshInterval(bool enabled, int seconds);
+    int GetActiveRefreshInterval() const;
 
     // Text as typed to an address for the engine.
     static QUrl AddressToUrl(const QString& address);

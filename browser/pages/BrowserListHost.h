@@ -2,7 +2,11 @@
 
 // What the page list and its pages need from the main window.
 
+#include "browser/shell/DialogService.h"
+
 #include <QString>
+
+#include <optional>
 
 class IWebView;
 class QTabWidget;
@@ -47,6 +51,12 @@ public:
     // A page refused a new window under the popup rule: count and report it.
     virtual void ThisPopupWasBlocked(const QString& parentTitle) = 0;
     virtual void OpenFTPperURL(const QString& address) = 0;
-    // A script of a page asks for a message box.
-    virtual void ShowScriptMessage(TBrowserClass* page, const QString& text) = 0;
+    // The status pane shows a text of the active page (the address under the mouse).
+    virtual void ShowStatusText(const QString& text) = 0;
+    // A script of a page asks for a message box: a modal box with the text as
+    // plain text; returns the button pressed.
+    virtual QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
+                                                         QMessageBox::StandardButtons buttons) = 0;
+    // A script asks for a line of text; none when the user cancelled.
+    virtual std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) = 0;
 };

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHash>
+#include <QInputDialog>
 
 namespace {
 
@@ -30,6 +31,8 @@ void PrepareBox(QMessageBox& box, const QString& caption, const QString& text, T
 {
     box.setIcon(IconOf(type));
     box.setWindowTitle(caption);
+    // Texts may come from web pages: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(buttons);
     for (QAbstractButton* button : box.buttons())
@@ -106,4 +109,19 @@ std::optional<QFont> TMessageBoxDialogService::ChooseFont(QWidget* parent, const
     QFont chosen = dialog.selectedFont();
     chosen.setPointSize(qBound(minSize, chosen.pointSize(), maxSize));
     return chosen;
+}
+
+std::optional<QString> TMessageBoxDialogService::AskText(QWidget* parent, const QString& caption, const QString& label,
+                                                         const QString& text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    // As rich text that only holds the escaped text: markup in it shows as typed.
+    dialog.setLabelText(Qt::convertFromPlainText(label));
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(ButtonCaption(QMessageBox::Ok));
+    dialog.setCancelButtonText(ButtonCaption(QMessageBox::Cancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

@@ -35,6 +35,9 @@ public:
     virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) = 0;
     // The font dialog limited to the sizes given; none when cancelled.
     virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) = 0;
+    // A line of text asked for under a label shown as plain text; none when cancelled.
+    virtual std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label,
+                                           const QString& text) = 0;
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -49,6 +52,8 @@ public:
                                             const QStringList& entries) override;
     QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) override;
+    std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label,
+                                   const QString& text) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

@@ -819,8 +819,21 @@ void TMainForm::OpenFTPperURL(const QString& address)
     AddToLittleMemo(QStringLiteral("FTP: ") + address, false);
 }
 
-void TMainForm::ShowScriptMessage(TBrowserClass*, const QString& text)
+void TMainForm::ShowStatusText(const QString& text)
 {
-    // Script boxes are not modal: a page event never runs a nested event loop.
+    m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setText(text);
+    m_statusText->setToolTip(text);
+}
+
+QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDialogType type,
+                                                        QMessageBox::StandardButtons buttons)
+{
+    // The engine waits for the answer of a script box, so the box is modal.
+    return ShowDialogBox(text, type, buttons);
+}
+
+std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
+{
+    return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
 }

@@ -109,7 +109,10 @@ public:
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
     void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
-    void ShowScriptMessage(TBrowserClass* page, const QString& text) override;
+    void ShowStatusText(const QString& text) override;
+    QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
+                                                 QMessageBox::StandardButtons buttons) override;
+    std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
 
     // IXIniHost
     QList<QAction*> ShortCutActions() const override;

@@ -9,6 +9,7 @@
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/StatusLog.h"
 #include "common/SettingFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -16,10 +17,13 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -279,11 +283,13 @@ TEST_F(BrowserListTest, TitleFollowsIntoNodeTabAndCaption)
     const QList<IWebView*> views = Open({"a", "b"});
     auto* b = static_cast<TFakeWebView*>(views[1]);
     b->FinishLoad(QStringLiteral("Seite & B"));
+    QCoreApplication::processEvents();  // the completion is handled after the engine's event
     EXPECT_EQ(Form->BrowserItemsListBox()->topLevelItem(1)->text(0), QStringLiteral("Seite & B"));
     EXPECT_EQ(Form->BrowserPageControl()->tabText(1), QStringLiteral("Seite  B"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kivo-Browser -- Seite & B ~ (2/2)"));
     // A background page changes its entry but not the caption.
     static_cast<TFakeWebView*>(views[0])->FinishLoad(QStringLiteral("Seite A"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Form->BrowserItemsListBox()->topLevelItem(0)->text(0), QStringLiteral("Seite A"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kivo-Browser -- Seite & B ~ (2/2)"));
     ClickTab(views[0]);
@@ -323,6 +329,11 @@ TEST(TabCaption, CutsLongTitlesAndDropsTheFirstAmpersand)
 TEST_F(BrowserListTest, NewWindowRequestsOpenAPageUnlessClosing)
 {
     auto* view = static_cast<TFakeWebView*>(Open({"a"})[0]);
+    Form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(true);
+    // Without a click in the page the new window is a popup.
+    EXPECT_TRUE(view->RequestNewWindow(false).Cancel);
+    EXPECT_EQ(List().Count(), 1);
+    view->Click();
     const TNewWindowRequest opened = view->RequestNewWindow(true);
     EXPECT_FALSE(opened.Cancel);
     ASSERT_NE(opened.Target, nullptr);
@@ -330,9 +341,64 @@ TEST_F(BrowserListTest, NewWindowRequestsOpenAPageUnlessClosing)
     EXPECT_EQ(List().GetActive(), opened.Target);
 
     Form->Closing = true;
+    view->Click();
     const TNewWindowRequest refused = view->RequestNewWindow(true);
     EXPECT_TRUE(refused.Cancel);
     EXPECT_EQ(List().Count(), 2);
+}
+
+TEST_F(BrowserListTest, ACompletionCountsOnlyForItsOwnLoad)
+{
+    Form->MutableSettings().Verbose = true;
+    auto* view = static_cast<TFakeWebView*>(Open({"a"})[0]);
+    const auto logged = [&](const QString& line) {
+        return std::any_of(Form->StatusLog().Lines().begin(), Form->StatusLog().Lines().end(),
+                           [&](const QString& entry) { return entry.endsWith(line); });
+    };
+    view->FinishLoad(QStringLiteral("A"));
+    view->Load(QUrl(QStringLiteral("http://b.test/")));  // a new load before the completion was handled
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logged(QStringLiteral("Lade http://a.test/")));
+    view->FinishLoad(QStringLiteral("B"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(logged(QStringLiteral("Lade http://b.test/")));
+}
+
+TEST_F(BrowserListTest, APageClosedDuringItsScriptBoxGoesAfterTheBox)
+{
+    auto* view = static_cast<TFakeWebView*>(Open({"a", "b"})[1]);
+    QPointer<TFakeWebView> alive(view);
+    Dialogs.Answers = {QMessageBox::Ok};
+    Dialogs.WhileShown = [&] {
+        List().DeleteSelectedBrowserInstance(1);
+        EXPECT_EQ(List().Count(), 2) << "freed while the engine waits in the page";
+    };
+    const TScriptDialogRequest answered = view->ShowScriptDialog(TScriptDialogKind::Confirm, QStringLiteral("Sicher?"));
+    EXPECT_TRUE(answered.Accepted);
+    ASSERT_TRUE(alive);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(List().Count(), 1);
+}
+
+TEST_F(BrowserListTest, AutoRefreshReloadsOnceTheIntervalPassed)
+{
+    auto* view = static_cast<TFakeWebView*>(Open({"a"})[0]);
+    TBrowserClass* page = List().GetList(0);
+    EXPECT_EQ(List().GetActiveRefreshInterval(), -1);
+    List().SetActiveRefreshInterval(true, 5);
+    EXPECT_EQ(List().GetActiveRefreshInterval(), 5);
+    page->ShouldWeRefresh();
+    EXPECT_EQ(view->ReloadCount, 0) << "not before its interval";
+    page->LastLoad = QDateTime::currentDateTime().addSecs(-6);
+    page->ShouldWeRefresh();
+    page->ShouldWeRefresh();
+    EXPECT_EQ(view->ReloadCount, 1);
+    List().SetActiveRefreshInterval(false, 30);
+    page->LastLoad = QDateTime::currentDateTime().addSecs(-60);
+    page->ShouldWeRefresh();
+    EXPECT_EQ(view->ReloadCount, 1);
+    EXPECT_EQ(List().GetActiveRefreshInterval(), -1);
 }
 
 TEST_F(BrowserListTest, CloseAllAsksOnlyWithMoreThanOnePage)

@@ -1,6 +1,7 @@
 // The real engine behind the page list: two local pages in two tabs, one closed;
 // page scripts deliver their result exactly once.
 
+#include "EngineWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"
@@ -24,17 +25,7 @@
 
 namespace {
 
-template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using KivoTest::WaitUntil;
 
 // The engine writes the last files of a closed profile from its own threads;
 // they must land before the test's private home is removed.
@@ -211,6 +202,7 @@ TEST_F(EngineTest, ScriptWindowBecomesAPageAndClosesItselfLater)
     Server.AddPage("/popup", QStringLiteral("Popup"),
                    QStringLiteral("<script>setTimeout(function(){ window.close(); }, 300);</script>"));
     TBrowserList& list = Form->BrowserList();
+    Form->MutableSettings().BlockPopups = false;  // a window opened at load is no popup then
     IWebView* opener = list.AddNewBrowserInstance(Server.Url(QStringLiteral("/opener")).toString());
     ASSERT_NE(opener, nullptr);
 

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QListWidget>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +145,7 @@ TEST_F(MainFormSettingsTest, OpenPagesAreStoredAfterEachDocument)
         auto* view = static_cast<TFakeWebView*>(Form->BrowserList().AddNewBrowserInstance(QStringLiteral("http://a.test/")));
         ASSERT_NE(view, nullptr);
         view->FinishLoad(QStringLiteral("Seite A"));
+        QCoreApplication::processEvents();  // the completion is handled after the engine's event
         EXPECT_EQ(SavedAddresses(), c.ExpectedWhileRunning) << c.SaveOften;
         Form.reset();
         EXPECT_EQ(SavedAddresses(), (QStringList{QStringLiteral("about:blank"), QStringLiteral("http://a.test/")}));

@@ -6,6 +6,8 @@
 #include "browser/shell/DialogService.h"
 
 #include <QList>
+
+#include <functional>
 #include <QStringList>
 
 class TScriptedDialogs : public IDialogService {
@@ -14,6 +16,8 @@ public:
                                               QMessageBox::StandardButtons) override
     {
         Questions.append(text);
+        if (WhileShown)
+            WhileShown();
         return Answers.isEmpty() ? QMessageBox::Cancel : Answers.takeFirst();
     }
     QMessageBox::StandardButton AskWithRemember(QWidget*, const QString&, const QString& text, TDialogType,
@@ -37,12 +41,20 @@ public:
         return SaveFileName;
     }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&, int, int) override { return Font; }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString& label, const QString&) override
+    {
+        Questions.append(label);
+        return Text;
+    }
 
     QStringList Offered;
     std::optional<QList<int>> Selection;
     QString SaveFileName;
     std::optional<QFont> Font;
+    std::optional<QString> Text;
     QStringList Questions;
     QList<QMessageBox::StandardButton> Answers;
     bool RememberAnswer = false;
+    // Runs while a box "is open", as other events would inside a modal box.
+    std::function<void()> WhileShown;
 };

@@ -15,6 +15,7 @@ void TFakeWebView::Load(const QUrl& url)
 {
     TNavigationRequest request;
     request.Url = url;
+    request.Kind = TNavigationKind::Typed;
     Q_EMIT NavigationRequested(request);
     if (request.Cancel)
         return;
@@ -52,9 +53,10 @@ void TFakeWebView::SetTitle(const QString& title)
     Q_EMIT TitleChanged(title);
 }
 
-TNewWindowRequest TFakeWebView::RequestNewWindow(bool userInitiated)
+TNewWindowRequest TFakeWebView::RequestNewWindow(bool userInitiated, const QUrl& url)
 {
     TNewWindowRequest request;
+    request.RequestedUrl = url;
     request.UserInitiated = userInitiated;
     Q_EMIT NewWindowRequested(request);
     return request;

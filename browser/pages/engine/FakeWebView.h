@@ -32,17 +32,30 @@ public:
     // Scripts are answered by the test through FinishScripts, or fail with the page.
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
+    void ApplyPageOptions(const TPageOptions& options) override { Options = options; }
 
     // Plays a completed load of the last requested address with this title.
     void FinishLoad(const QString& title, bool ok = true);
     void SetTitle(const QString& title);
     void RequestClose() { Q_EMIT CloseRequested(); }
     // Plays a new-window request; returns the handled request.
-    TNewWindowRequest RequestNewWindow(bool userInitiated);
+    TNewWindowRequest RequestNewWindow(bool userInitiated, const QUrl& url = {});
+    // Plays a script box of the page; returns the answered request.
+    TScriptDialogRequest ShowScriptDialog(TScriptDialogKind kind, const QString& message)
+    {
+        TScriptDialogRequest request;
+        request.Kind = kind;
+        request.Message = message;
+        Q_EMIT ScriptDialogRequested(request);
+        return request;
+    }
+    // Plays a mouse click of the user in the page.
+    void Click() { Q_EMIT UserClicked(); }
     void FinishScripts(const QJsonValue& value);
 
     QList<QUrl> Loads;
     int ReloadCount = 0;
+    TPageOptions Options;
     QList<QString> ScriptResources;
 
 private:

@@ -2,12 +2,18 @@
 
 #include "common/PrivateFolder.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineSettings>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -33,18 +39,30 @@ protected:
         request.Url = url;
         request.IsMainFrame = isMainFrame;
         request.UserInitiated = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+        request.Kind = KindOf(type);
         Q_EMIT m_owner->NavigationRequested(request);
-        return !request.Cancel;
+        // An address the engine cannot show would go to the desktop when accepted.
+        return !request.Cancel && EngineShowsScheme(url);
     }
 
-    QWebEnginePage* createWindow(WebWindowType) override
+    static TNavigationKind KindOf(NavigationType type)
     {
-        TNewWindowRequest request;
-        Q_EMIT m_owner->NewWindowRequested(request);
-        if (request.Cancel || !request.Target)
-            return nullptr;
-        auto* target = qobject_cast<TWebEngineView*>(request.Target);
-        return target ? target->m_page : nullptr;
+        switch (type) {
+        case NavigationTypeLinkClicked:
+            return TNavigationKind::Link;
+        case NavigationTypeTyped:
+            return TNavigationKind::Typed;
+        case NavigationTypeFormSubmitted:
+            return TNavigationKind::Form;
+        case NavigationTypeBackForward:
+            return TNavigationKind::BackForward;
+        case NavigationTypeReload:
+            return TNavigationKind::Reload;
+        case NavigationTypeRedirect:
+            return TNavigationKind::Redirect;
+        default:
+            return TNavigationKind::Other;
+        }
     }
 
     void javaScriptAlert(const QUrl& origin, const QString& message) override
@@ -103,6 +121,9 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     , m_page(new KivoEngine::TWebPage(profile, this))
 {
     m_view->setPage(m_page);
+    // Addresses of schemes the engine does not know are asked of the page too,
+    // scripted or clicked; the page refuses them or hands them to the FTP client.
+    m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         FailPendingScripts(QStringLiteral("navigated"));
         Q_EMIT UrlChanged(url);
@@ -126,6 +147,24 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
         Q_EMIT NavigationStateChanged();
     });
     connect(m_page, &QWebEnginePage::titleChanged, this, &IWebView::TitleChanged);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &IWebView::LinkHovered);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus || (httpError && info.errorCode() >= 400))
+            Q_EMIT NavigationFailed(info.url(), httpError ? info.errorCode() : 0, info.errorString());
+        HookInput();
+    });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& engineRequest) {
+        TNewWindowRequest request;
+        request.RequestedUrl = engineRequest.requestedUrl();
+        request.UserInitiated = engineRequest.isUserInitiated();
+        Q_EMIT NewWindowRequested(request);
+        auto* target = qobject_cast<TWebEngineView*>(request.Target);
+        // Unanswered, the engine drops the new window.
+        if (!request.Cancel && target && target != this)
+            engineRequest.openIn(target->m_page);
+    });
+    m_view->installEventFilter(this);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &IWebView::CloseRequested);
 }
 
@@ -140,6 +179,45 @@ TWebEngineView::~TWebEngineView()
 }
 
 QWidget* TWebEngineView::Widget() { return m_view; }
+
+void TWebEngineView::HookInput()
+{
+    QWidget* proxy = m_view ? m_view->focusProxy() : nullptr;
+    if (!proxy || m_inputWidgets.contains(proxy))
+        return;
+    m_inputWidgets.append(proxy);
+    proxy->installEventFilter(this);
+}
+
+bool TWebEngineView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (watched == m_view)
+            HookInput();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched != m_view)
+            Q_EMIT UserClicked();
+        break;
+    case QEvent::ContextMenu:
+        Q_EMIT ContextMenuOpened();
+        break;
+    default:
+        break;
+    }
+    return IWebView::eventFilter(watched, event);
+}
+
+void TWebEngineView::ApplyPageOptions(const TPageOptions& options)
+{
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, options.LoadImages);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.RunScripts);
+    m_page->setAudioMuted(!options.PlaySounds);
+}
 void TWebEngineView::Load(const QUrl& url)
 {
     const QUrl preloaded = std::exchange(m_preloaded, QUrl());
@@ -269,6 +347,16 @@ QWebEngineProfile* TWebEngineFactory::Profile()
         m_profile = new QWebEngineProfile(QStringLiteral("KivoBrowser"));
         m_profile->setPersistentStoragePath(data);
         m_profile->setCachePath(cache);
+        // Downloads go to the download folder under the name the engine offers;
+        // the page that started one hears of it.
+        QObject::connect(m_profile, &QWebEngineProfile::downloadRequested, m_profile,
+                         [](QWebEngineDownloadRequest* download) {
+                             download->accept();
+                             if (auto* view = download->page()
+                                                  ? qobject_cast<TWebEngineView*>(download->page()->parent())
+                                                  : nullptr)
+                                 Q_EMIT view->DownloadStarted(download->downloadFileName());
+                         });
     }
     return m_profile;
 }

@@ -38,8 +38,15 @@ public:
     void SetZoomFactor(double factor) override;
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
+    void ApplyPageOptions(const TPageOptions& options) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Mouse input reaches the engine through the view's focus proxy, made with
+    // the first document: it is watched as soon as it exists.
+    void HookInput();
     struct TPendingScript;
     void FailPendingScripts(const QString& reason);
 
@@ -48,6 +55,7 @@ private:
     bool m_loading = false;
     int m_progress = 0;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
+    QList<QPointer<QWidget>> m_inputWidgets;
     QUrl m_preloaded;  // loaded before the page took the view; its first Load is this one
 
     friend class TWebEngineFactory;

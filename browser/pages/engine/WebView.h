@@ -15,12 +15,34 @@ class QWidget;
 
 class IWebView;
 
+// Schemes the engine shows itself. Addresses of any other scheme never load in
+// a page and are never handed to another program of the desktop.
+inline bool EngineShowsScheme(const QUrl& url)
+{
+    static const char* const schemes[] = {"http", "https", "file", "about", "data", "blob", "qrc"};
+    const QString scheme = url.scheme().toLower();
+    for (const char* known : schemes)
+        if (scheme == QLatin1String(known))
+            return true;
+    return false;
+}
+
+enum class TNavigationKind { Link, Typed, Form, BackForward, Reload, Redirect, Other };
+
 // Asked before every navigation of the page or one of its frames, redirects too.
 struct TNavigationRequest {
     QUrl Url;
     bool IsMainFrame = true;
     bool UserInitiated = false;  // a click on a link or a form
+    TNavigationKind Kind = TNavigationKind::Other;
     bool Cancel = false;
+};
+
+// What a page may download and run; set once when the page is made.
+struct TPageOptions {
+    bool LoadImages = true;
+    bool RunScripts = true;
+    bool PlaySounds = true;
 };
 
 // A script or link of the page wants a new window. A handler either cancels it or
@@ -87,6 +109,7 @@ public:
     // exactly once, also when the page navigates, closes or the time-out passes.
     virtual void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                            int timeoutMs = 10000) = 0;
+    virtual void ApplyPageOptions(const TPageOptions& options) = 0;
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
@@ -101,6 +124,15 @@ Q_SIGNALS:
     void NewWindowRequested(TNewWindowRequest& request);
     void ScriptDialogRequested(TScriptDialogRequest& request);
     void ConsoleError(const QString& message, int line, const QString& source);
+    // A navigation of the page failed; httpStatus is 0 when no HTTP answer came.
+    void NavigationFailed(const QUrl& url, int httpStatus, const QString& error);
+    void LinkHovered(const QString& url);
+    // The user pressed a mouse button in the page or opened its context menu.
+    // Only real input of the view's window is reported: page scripts cannot fake it.
+    void UserClicked();
+    void ContextMenuOpened();
+    // The engine started a download of this page into the download folder.
+    void DownloadStarted(const QString& fileName);
 };
 
 // Makes the views of new pages; one per program, owning the engine's profile.
