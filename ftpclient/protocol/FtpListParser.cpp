@@ -1,6 +1,10 @@
 #include "ftpclient/protocol/FtpListParser.h"
 
 #include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace {
@@ -81,6 +85,27 @@ bool IsDateAt(const TTokens& t, int last)
         && (AllDigits(t.Token[last - 3]) || IsDeviceNumbers(t.Token[last - 3]));
 }
 
+// The first character at or below the blank (code 32), or end. Listing lines
+// are long runs of such characters, so eight are looked at in one step.
+const char16_t* FindBlankOrControl(const char16_t* p, const char16_t* end)
+{
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi16(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // chars - 32, saturated at 0, is 0 exactly for the characters <= 32.
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chars, blank), zero));
+        if (mask != 0)
+            return p + (__builtin_ctz(unsigned(mask)) >> 1);
+        p += 8;
+    }
+#endif
+    while (p < end && *p > u' ')
+        ++p;
+    return p;
+}
+
 void Tokenize(QStringView line, TTokens& t)
 {
     const char16_t* const begin = line.utf16();
@@ -94,8 +119,7 @@ void Tokenize(QStringView line, TTokens& t)
         const char16_t* start = p;
         for (;;) {
             // Every character above the blank ends no token; below it only the tab does.
-            while (p < end && *p > u' ')
-                ++p;
+            p = FindBlankOrControl(p, end);
             if (p >= end || *p == u' ' || *p == u'\t')
                 break;
             ++p;
