@@ -128,7 +128,9 @@ void Tokenize(QStringView line, TTokens& t)
         t.Token[t.Count] = QStringView(start, p - start);
         ++t.Count;
         // Once the date of a Unix line is complete, the rest is the name.
-        if (t.Count >= 5 && t.Count < MaxTokens && IsDateAt(t, t.Count - 1)) {
+        const qsizetype length = p - start;
+        if (t.Count >= 5 && t.Count < MaxTokens && length >= 4 && length <= 5 && *start >= u'0' && *start <= u'9'
+            && IsDateAt(t, t.Count - 1)) {
             t.DateEnd = t.Count - 1;
             while (p < end && (*p == u' ' || *p == u'\t'))
                 ++p;
@@ -258,10 +260,8 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
     if (sizeIndex - 1 >= first + 1 && t.Token[sizeIndex - 1].endsWith(QLatin1Char(','))
         && AllDigits(t.Token[sizeIndex - 1].chopped(1))) {
         ownerEnd = sizeIndex - 1;  // a device: "major, minor" has no size
-    } else if (IsDeviceNumbers(t.Token[sizeIndex])) {
-        // a device listed as "major,minor"
-    } else if (!ParseSize(t.Token[sizeIndex], size)) {
-        return false;  // beyond 64 bits
+    } else if (!ParseSize(t.Token[sizeIndex], size) && !IsDeviceNumbers(t.Token[sizeIndex])) {
+        return false;  // beyond 64 bits (a device listed as "major,minor" has no size)
     }
     const int ownerCount = ownerEnd - first;
     if (ownerCount < 1 || ownerCount > 2)
@@ -320,11 +320,15 @@ bool IsSafeFtpName(QStringView name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
+    // The refused characters, by code; every other character is fine.
+    static constexpr auto refused = [] {
+        std::array<bool, 128> table{};
+        table[u'/'] = table[u'\\'] = table[u'\0'] = table[u'\r'] = table[u'\n'] = true;
+        return table;
+    }();
     for (const QChar ch : name) {
         const char16_t c = ch.unicode();
-        if (c > u'\\')
-            continue;  // beyond every character refused below
-        if (c == u'/' || c == u'\\' || c == u'\0' || c == u'\r' || c == u'\n')
+        if (c < refused.size() && refused[c])
             return false;
     }
     return true;
