@@ -4,11 +4,20 @@
 // the caption comes from the language pack (or is fixed where no number exists)
 // and the hint repeats the caption. Actions of a category carry it as a property.
 
+#include <QAction>
 #include <QHash>
 #include <QString>
 
-class QAction;
+#include <cstddef>
+
 class QObject;
+
+// One command and the handler of a receiver that carries it out.
+template <class TReceiver>
+struct TActionBinding {
+    const char* Name;
+    void (TReceiver::*Handler)();
+};
 
 class TActionRegistry {
 public:
@@ -22,6 +31,15 @@ public:
     QList<QAction*> All() const { return m_actions.values(); }
     // Captions and hints again from the language pack.
     void ApplyTexts();
+
+    // Connects each named action's trigger to its handler on the receiver.
+    template <class TReceiver, std::size_t N>
+    void Bind(TReceiver* receiver, const TActionBinding<TReceiver> (&bindings)[N]) const
+    {
+        for (const TActionBinding<TReceiver>& binding : bindings)
+            QObject::connect(Action(QString::fromLatin1(binding.Name)), &QAction::triggered, receiver,
+                             binding.Handler);
+    }
 
 private:
     QHash<QString, QAction*> m_actions;

@@ -116,18 +116,14 @@ void TMainForm::FormCreate()
 
 void TMainForm::BindActions()
 {
-    const struct {
-        const char* Name;
-        void (TMainForm::*Handler)();
-    } handlers[] = {
+    const TActionBinding<TMainForm> handlers[] = {
         {"CloseCurrentAction", &TMainForm::CloseCurrentActionExecute},
         {"CloseAllAction", &TMainForm::CloseAllActionExecute},
         {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
     };
-    for (const auto& entry : handlers)
-        connect(Action(QString::fromLatin1(entry.Name)), &QAction::triggered, this, entry.Handler);
+    m_actions->Bind(this, handlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });

@@ -37,10 +37,7 @@ TURLBlocker::TURLBlocker(const TParts& parts, TXIniClass& settings, IDialogServi
     m_blockedPopupsCountPane =
         AddCounterPane("BlockedPopupsCountPane", QStringLiteral("Anzahl der bisher geblockten Popups"));
 
-    const struct {
-        const char* Name;
-        void (TURLBlocker::*Handler)();
-    } handlers[] = {
+    const TActionBinding<TURLBlocker> handlers[] = {
         {"EnableBlockingAction", &TURLBlocker::EnableBlockingActionExecute},
         {"BlockPopupsAction", &TURLBlocker::BlockPopupsActionExecute},
         {"BlockThisURLAction", &TURLBlocker::BlockThisURLActionExecute},
@@ -48,8 +45,7 @@ TURLBlocker::TURLBlocker(const TParts& parts, TXIniClass& settings, IDialogServi
         {"EditBlackWhiteListAction", &TURLBlocker::EditBlackWhiteListActionExecute},
         {"ShowLastBlockedWinAction", &TURLBlocker::ShowLastBlockedWinActionExecute},
     };
-    for (const auto& entry : handlers)
-        connect(Action(entry.Name), &QAction::triggered, this, entry.Handler);
+    m_parts.Actions->Bind(this, handlers);
     Action("ShowLastBlockedWinAction")->setEnabled(false);
     ApplySettings();
 }
