@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace Kivo {
@@ -25,26 +26,46 @@ bool IsValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-QString DecodeWindows1252(const QByteArray& bytes)
+namespace {
+
+QChar* AppendWindows1252(QByteArrayView bytes, QChar* out)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kWindows1252High[b - 0x80]) : QChar(b);
     }
+    return out;
+}
+
+}  // namespace
+
+QString DecodeWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    AppendWindows1252(bytes, text.data());
     return text;
+}
+
+void DecodeText(QByteArrayView bytes, QString& text)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Never more characters than bytes; resizing keeps the text's memory when
+    // it is large enough, so a caller decoding again and again reuses it.
+    text.resize(std::max<qsizetype>(decoder.requiredSpace(bytes.size()), bytes.size()));
+    QChar* const begin = text.data();
+    QChar* end = decoder.appendToBuffer(begin, bytes);
+    if (decoder.hasError())
+        end = AppendWindows1252(bytes, begin);
+    text.truncate(end - begin);
 }
 
 QString DecodeText(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return text;
-    return DecodeWindows1252(bytes);
+    QString text;
+    DecodeText(QByteArrayView(bytes), text);
+    return text;
 }
 
 }  // namespace Kivo

@@ -292,7 +292,7 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
 void TMainKivoFTP::ParseListingBytes(const QByteArray& listing, bool viewMode)
 {
     m_fillView = viewMode;
-    m_listText = Kivo::DecodeText(listing);
+    Kivo::DecodeText(QByteArrayView(listing), m_listText);
     ParseList();
 }
 
@@ -330,9 +330,7 @@ void TMainKivoFTP::ParseList()
         const QStringView text(m_listText);
         qsizetype start = 0;
         while (start < text.size()) {
-            qsizetype end = text.indexOf(QChar(u'\n'), start);
-            if (end < 0)
-                end = text.size();
+            const qsizetype end = Kivo::LineEnd(text, start);
             const QStringView line = text.mid(start, end - start);
             start = end + 1;
             if (m_fillView) {
@@ -359,16 +357,16 @@ void TMainKivoFTP::ParseList()
                 Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + fields.Name);
                 continue;
             }
-            const QString name = fields.Name.toString();
+            QString name = fields.Name.toString();
             switch (fields.Kind) {
             case TFtpListEntry::TKind::File:
-                m_fileList.append(TFileList{name, fields.Size});
+                m_fileList.append(TFileList{std::move(name), fields.Size});
                 break;
             case TFtpListEntry::TKind::Dir:
-                m_dirList.append(name);
+                m_dirList.append(std::move(name));
                 break;
             case TFtpListEntry::TKind::Link:
-                m_linkList.append(name);
+                m_linkList.append(std::move(name));
                 break;
             }
         }

@@ -1,6 +1,8 @@
 #include "ftpclient/protocol/FtpListParser.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -18,12 +20,17 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+bool IsDigit(char16_t c)
+{
+    return unsigned(c) - u'0' < 10u;
+}
+
 bool AllDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (const char16_t* p = s.utf16(), *end = p + s.size(); p < end; ++p)
+        if (!IsDigit(*p))
             return false;
     return true;
 }
@@ -34,7 +41,7 @@ bool AllLetters(QStringView s)
         return false;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+        if (unsigned(u | 0x20) - u'a' < 26u)
             continue;
         if (u < 128 || !c.isLetter())
             return false;
@@ -51,13 +58,20 @@ qsizetype Find(QStringView s, char16_t c)
     return -1;
 }
 
-// "12:00" or "2004"
+// "12:00" or "2004": digits around one colon inside, or four digits.
 bool IsTimeOrYear(QStringView s)
 {
-    if (s.size() == 4 && AllDigits(s))
-        return true;
-    const qsizetype colon = Find(s, u':');
-    return colon > 0 && colon < s.size() - 1 && AllDigits(s.left(colon)) && AllDigits(s.mid(colon + 1));
+    const qsizetype n = s.size();
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (IsDigit(c))
+            continue;
+        if (c != u':' || colon >= 0)
+            return false;
+        colon = i;
+    }
+    return colon < 0 ? n == 4 : colon > 0 && colon < n - 1;
 }
 
 // Splits the line into up to MaxTokens blank-separated tokens; Start[i] is the
@@ -78,35 +92,17 @@ bool IsDateAt(const TTokens& t, int last)
 {
     // Cheapest and most selective tests first: the time or year token.
     const QStringView time = t.Token[last];
-    if (time.size() < 4 || time.size() > 5 || time[0] < QLatin1Char('0') || time[0] > QLatin1Char('9'))
+    if (time.size() < 4 || time.size() > 5 || !IsDigit(time[0].unicode()))
         return false;
     return last >= 3 && t.Token[last - 1].size() <= 2 && t.Token[last - 2].size() <= 5
-        && AllDigits(t.Token[last - 1]) && IsTimeOrYear(t.Token[last]) && AllLetters(t.Token[last - 2])
+        && AllDigits(t.Token[last - 1]) && IsTimeOrYear(time) && AllLetters(t.Token[last - 2])
         && (AllDigits(t.Token[last - 3]) || IsDeviceNumbers(t.Token[last - 3]));
 }
 
-// The first character at or below the blank (code 32), or end. Listing lines
-// are long runs of such characters, so eight are looked at in one step.
-const char16_t* FindBlankOrControl(const char16_t* p, const char16_t* end)
-{
-#ifdef __SSE2__
-    const __m128i blank = _mm_set1_epi16(0x20);
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // chars - 32, saturated at 0, is 0 exactly for the characters <= 32.
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(chars, blank), zero));
-        if (mask != 0)
-            return p + (__builtin_ctz(unsigned(mask)) >> 1);
-        p += 8;
-    }
-#endif
-    while (p < end && *p > u' ')
-        ++p;
-    return p;
-}
-
-void Tokenize(QStringView line, TTokens& t)
+// Splits the line at blanks and tabs. Once the tokens from firstMonth on
+// hold a date (month, day, time or year, after a size), the rest of the line
+// is one token, the name.
+void Tokenize(QStringView line, TTokens& t, int firstMonth)
 {
     const char16_t* const begin = line.utf16();
     const char16_t* const end = begin + line.size();
@@ -117,20 +113,12 @@ void Tokenize(QStringView line, TTokens& t)
         if (p >= end)
             break;
         const char16_t* start = p;
-        for (;;) {
-            // Every character above the blank ends no token; below it only the tab does.
-            p = FindBlankOrControl(p, end);
-            if (p >= end || *p == u' ' || *p == u'\t')
-                break;
+        while (p < end && *p != u' ' && *p != u'\t')
             ++p;
-        }
         t.Start[t.Count] = start - begin;
         t.Token[t.Count] = QStringView(start, p - start);
         ++t.Count;
-        // Once the date of a Unix line is complete, the rest is the name.
-        const qsizetype length = p - start;
-        if (t.Count >= 5 && t.Count < MaxTokens && length >= 4 && length <= 5 && *start >= u'0' && *start <= u'9'
-            && IsDateAt(t, t.Count - 1)) {
+        if (t.Count - 3 >= firstMonth && t.Count < MaxTokens && IsDateAt(t, t.Count - 1)) {
             t.DateEnd = t.Count - 1;
             while (p < end && (*p == u' ' || *p == u'\t'))
                 ++p;
@@ -152,20 +140,140 @@ bool IsDeviceNumbers(QStringView s)
 
 bool ParseSize(QStringView s, qint64& size)
 {
-    while (s.size() > 1 && s[0] == u'0')
-        s = s.mid(1);
-    if (s.isEmpty() || s.size() > 19)  // 19 digits never overflow the unsigned sum
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    while (end - p > 1 && *p == u'0')
+        ++p;
+    if (p == end || end - p > 19)  // 19 digits never overflow the unsigned sum
         return false;
     quint64 value = 0;
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c < u'0' || c > u'9')
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - u'0';
+        if (digit >= 10u)
             return false;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + digit;
     }
     if (value > quint64(std::numeric_limits<qint64>::max()))
         return false;
     size = qint64(value);
+    return true;
+}
+
+// Where " -> " starts in a link's name, or -1.
+qsizetype FindArrow(QStringView name)
+{
+    const char16_t* const begin = name.utf16();
+    const qsizetype n = name.size();
+    for (qsizetype i = 1; i + 2 < n; ++i)
+        if (begin[i] == u'-' && begin[i + 1] == u'>' && begin[i - 1] == u' ' && begin[i + 2] == u' ')
+            return i - 1;
+    return -1;
+}
+
+bool IsPermissionLetter(char16_t c)
+{
+    return unsigned(c | 0x20) - u'a' < 26u || c == u'-';
+}
+
+TFtpListEntry::TKind KindOf(QStringView permissions)
+{
+    const char16_t k = permissions[0].unicode() & ~char16_t(0x20);  // ASCII upper case
+    return k == u'D' ? TFtpListEntry::TKind::Dir : k == u'L' ? TFtpListEntry::TKind::Link : TFtpListEntry::TKind::File;
+}
+
+qsizetype FindTokenEnd(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && !IsBlank(line[i]))
+        ++i;
+    return i;
+}
+
+#ifdef __SSE2__
+// Two bits for each of the eight characters at p that is a blank or a tab.
+unsigned BlankBits(const char16_t* p)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16(' ')), _mm_cmpeq_epi16(c, _mm_set1_epi16('\t')))));
+}
+#endif
+
+// The first character from p on that is no blank or tab, or end.
+const char16_t* SkipBlanks(const char16_t* p, const char16_t* end)
+{
+#ifdef __SSE2__
+    for (; end - p >= 8; p += 8) {
+        const unsigned others = ~BlankBits(p) & 0xFFFFu;
+        if (others != 0)
+            return p + (std::countr_zero(others) >> 1);
+    }
+#endif
+    while (p < end && (*p == u' ' || *p == u'\t'))
+        ++p;
+    return p;
+}
+
+// The first blank or tab from p on, or end.
+const char16_t* TokenEnd(const char16_t* p, const char16_t* end)
+{
+#ifdef __SSE2__
+    for (; end - p >= 8; p += 8) {
+        const unsigned blanks = BlankBits(p);
+        if (blanks != 0)
+            return p + (std::countr_zero(blanks) >> 1);
+    }
+#endif
+    while (p < end && *p != u' ' && *p != u'\t')
+        ++p;
+    return p;
+}
+
+// The shape nearly every server lists: permissions, links, owner, group,
+// size, month, day, time or year, name; read in one pass. False sends the
+// line to the general reading, which knows the rarer shapes and reads these
+// lines the same way.
+bool ReadUsualUnixLine(QStringView line, TFtpListFields& f)
+{
+    const char16_t* p = line.utf16();
+    const char16_t* const end = p + line.size();
+    if (end - p < 20)
+        return false;
+    for (int i = 0; i < 10; ++i)
+        if (!IsPermissionLetter(p[i]))
+            return false;
+    f.Permissions = QStringView(p, 10);
+    p += 10;
+    if (*p == u'+' || *p == u'@' || *p == u'.')
+        ++p;  // ACL or extended-attribute mark
+    // Each field: blanks before it, then up to the next blank. Plain
+    // pointers: nothing to clear for every line.
+    const char16_t* start[7];  // links owner group size month day time
+    const char16_t* stop[7];
+    for (int i = 0; i < 7; ++i) {
+        start[i] = SkipBlanks(p, end);
+        if (start[i] == p || start[i] == end)
+            return false;
+        p = stop[i] = TokenEnd(start[i], end);
+    }
+    const char16_t* const name = SkipBlanks(p, end);
+    if (name == p || name == end)
+        return false;
+    const auto field = [&start, &stop](int i) { return QStringView(start[i], stop[i] - start[i]); };
+    const QStringView month = field(4);
+    const QStringView day = field(5);
+    const QStringView time = field(6);
+    if (!AllDigits(field(0)) || stop[2][-1] == u',' /* "major," of a device */ || !ParseSize(field(3), f.Size)
+        || month.size() > 5 || !AllLetters(month) || day.size() > 2 || !AllDigits(day) || time.size() < 4
+        || time.size() > 5 || !IsTimeOrYear(time))
+        return false;
+    f.Owner = field(1);
+    f.Group = field(2);
+    f.LinkTarget = QStringView();
+    f.DateParts[0] = month;
+    f.DateParts[1] = day;
+    f.DateParts[2] = time;
+    f.Name = QStringView(name, end - name);
     return true;
 }
 
@@ -200,8 +308,7 @@ bool TFtpListParser::ParseFields(QStringView line, TFtpListFields& fields)
         line.chop(1);
     if (line.isEmpty())
         return false;
-    fields = TFtpListFields();
-    bool ok;
+    bool ok;  // each reading sets every field
     if (line[0].isDigit() && line.size() > 8 && line[2] == QLatin1Char('-') && line[5] == QLatin1Char('-'))
         ok = ParseDos(line, fields);
     else
@@ -213,51 +320,56 @@ bool TFtpListParser::ParseFields(QStringView line, TFtpListFields& fields)
 
 bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
 {
-    TTokens t;
-    Tokenize(line, t);
-    int i = 0;
+    if (ReadUsualUnixLine(line, entry)) {
+        entry.Kind = KindOf(entry.Permissions);
+    } else {
+        entry = TFtpListFields();
+        if (!ReadAnyUnixLine(line, entry))
+            return false;
+    }
+    m_previousKind = entry.Kind;
+    if (entry.Kind == TFtpListEntry::TKind::Link) {
+        const qsizetype arrow = FindArrow(entry.Name);
+        if (arrow >= 0) {
+            entry.LinkTarget = entry.Name.mid(arrow + 4);
+            entry.Name = entry.Name.left(arrow);
+        }
+    }
+    return !entry.Name.isEmpty();
+}
+
+bool TFtpListParser::ReadAnyUnixLine(QStringView line, TFtpListFields& entry) const
+{
+    int first = 1;  // owner, after permissions and links
     TFtpListEntry::TKind kind = m_previousKind;
     if (!IsBlank(line[0])) {
         // Permissions: ten letters or dashes, maybe followed by an ACL or
         // extended-attribute mark.
-        QStringView perms = t.Token[0];
-        if (perms.size() == 11 && (perms[10] == QLatin1Char('+') || perms[10] == QLatin1Char('@')
-                                   || perms[10] == QLatin1Char('.')))
+        const qsizetype length = FindTokenEnd(line);
+        QStringView perms = line.left(length);
+        if (perms.size() == 11 && (perms[10] == u'+' || perms[10] == u'@' || perms[10] == u'.'))
             perms.chop(1);
         if (perms.size() != 10)
             return false;
         for (QChar c : perms)
-            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                  || c == QLatin1Char('-')))
+            if (!IsPermissionLetter(c.unicode()))
                 return false;
         entry.Permissions = perms;
-        const char16_t k = perms[0].unicode() & ~char16_t(0x20);  // ASCII upper case
-        kind = k == u'D' ? TFtpListEntry::TKind::Dir
-             : k == u'L' ? TFtpListEntry::TKind::Link
-                         : TFtpListEntry::TKind::File;
-        i = 1;
+        kind = KindOf(perms);
+        first = 2;
     }
-    // Link count.
-    if (i >= t.Count || !AllDigits(t.Token[i]))
-        return false;
-    ++i;
     // owner [group] [major,] size month day time-or-year name
-    const int first = i;
-    int month = -1;
-    if (t.DateEnd - 2 >= first + 1 && t.DateEnd + 1 < t.Count)
-        month = t.DateEnd - 2;
-    for (int k = first + 1; month < 0 && k + 3 < t.Count; ++k) {
-        if (IsDateAt(t, k + 2)) {
-            month = k;
-            break;
-        }
-    }
-    if (month < 0)
+    TTokens t;
+    Tokenize(line, t, first + 2);
+    if (first - 1 >= t.Count || !AllDigits(t.Token[first - 1]))  // link count
         return false;
+    if (t.DateEnd < 0 || t.DateEnd + 1 >= t.Count)
+        return false;
+    const int month = t.DateEnd - 2;
     const int sizeIndex = month - 1;
     int ownerEnd = sizeIndex;  // tokens [first, ownerEnd) are owner and group
     qint64 size = 0;
-    if (sizeIndex - 1 >= first + 1 && t.Token[sizeIndex - 1].endsWith(QLatin1Char(','))
+    if (sizeIndex - 1 >= first + 1 && t.Token[sizeIndex - 1].endsWith(u',')
         && AllDigits(t.Token[sizeIndex - 1].chopped(1))) {
         ownerEnd = sizeIndex - 1;  // a device: "major, minor" has no size
     } else if (!ParseSize(t.Token[sizeIndex], size) && !IsDeviceNumbers(t.Token[sizeIndex])) {
@@ -273,24 +385,16 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
     entry.DateParts[0] = t.Token[month];
     entry.DateParts[1] = t.Token[month + 1];
     entry.DateParts[2] = t.Token[month + 2];
-    QStringView name = line.mid(t.Start[month + 3]);
+    entry.Name = line.mid(t.Start[month + 3]);
     entry.Kind = kind;
-    m_previousKind = kind;
-    if (kind == TFtpListEntry::TKind::Link) {
-        const qsizetype arrow = name.indexOf(u" -> ");
-        if (arrow >= 0) {
-            entry.LinkTarget = name.mid(arrow + 4);
-            name = name.left(arrow);
-        }
-    }
-    entry.Name = name;
-    return !entry.Name.isEmpty();
+    return true;
 }
 
 bool TFtpListParser::ParseDos(QStringView line, TFtpListFields& entry)
 {
+    entry = TFtpListFields();
     TTokens t;
-    Tokenize(line, t);
+    Tokenize(line, t, MaxTokens);  // no Unix date in a DOS line
     if (t.Count < 4)
         return false;
     const QStringView date = t.Token[0];
@@ -316,19 +420,49 @@ bool TFtpListParser::ParseDos(QStringView line, TFtpListFields& entry)
 
 namespace Kivo {
 
+qsizetype LineEnd(QStringView text, qsizetype from)
+{
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    const char16_t* p = begin + from;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; end - p >= 8; p += 8) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf));
+        if (mask != 0)
+            return p - begin + (std::countr_zero(unsigned(mask)) >> 1);
+    }
+#endif
+    while (p < end && *p != u'\n')
+        ++p;
+    return p - begin;
+}
+
 bool IsSafeFtpName(QStringView name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
-    // The refused characters, by code; every other character is fine.
-    static constexpr auto refused = [] {
-        std::array<bool, 128> table{};
-        table[u'/'] = table[u'\\'] = table[u'\0'] = table[u'\r'] = table[u'\n'] = true;
-        return table;
-    }();
-    for (const QChar ch : name) {
-        const char16_t c = ch.unicode();
-        if (c < refused.size() && refused[c])
+    const char16_t* p = name.utf16();
+    const char16_t* const end = p + name.size();
+#ifdef __SSE2__
+    // Eight characters a step against each refused character.
+    const __m128i slash = _mm_set1_epi16('/');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(c, slash), _mm_cmpeq_epi16(c, backslash)),
+            _mm_or_si128(_mm_cmpeq_epi16(c, nul), _mm_or_si128(_mm_cmpeq_epi16(c, cr), _mm_cmpeq_epi16(c, lf))));
+        if (_mm_movemask_epi8(hit) != 0)
+            return false;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c == u'/' || c == u'\\' || c == u'\0' || c == u'\r' || c == u'\n')
             return false;
     }
     return true;

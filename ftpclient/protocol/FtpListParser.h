@@ -45,12 +45,17 @@ public:
 
 private:
     bool ParseUnix(QStringView line, TFtpListFields& entry);
+    bool ReadAnyUnixLine(QStringView line, TFtpListFields& entry) const;
     bool ParseDos(QStringView line, TFtpListFields& entry);
 
     TFtpListEntry::TKind m_previousKind = TFtpListEntry::TKind::File;
 };
 
 namespace Kivo {
+
+// The end of the line that starts at `from`: the position of its line feed,
+// or the size of the text.
+qsizetype LineEnd(QStringView text, qsizetype from);
 
 // True when a name from a server can stand for one entry of one folder, here
 // and on the server: not empty, not "." or "..", and free of "/", "\", NUL,

@@ -49,6 +49,22 @@ TEST(FtpListParser, ReadsUnixAndDosLinesOfEveryKind)
         // Servers that list no group; numeric owners.
         {"-rw-r--r-- 1 ftp 77 Jan 01 12:00 nogroup", TKind::File, "nogroup", 77, "", "ftp", ""},
         {"-rw-r--r-- 1 1000 1000 55 Jan 01 12:00 numeric", TKind::File, "numeric", 55, "", "1000", "1000"},
+        // A short owner, a group of two digits and a size that looks like a
+        // year do not make an early date.
+        {"-rw-r--r-- 1 www 33 12345 Jan 01 12:00 numgroup", TKind::File, "numgroup", 12345, "", "www", "33",
+         "Jan 01 12:00"},
+        {"drwxr-xr-x 2 ftp 50 2004 Jan 01 2004 pub", TKind::Dir, "pub", 2004, "", "ftp", "50", "Jan 01 2004"},
+        // Tabs, long fields, letters beyond ASCII, a group that only looks like
+        // a device number.
+        {"drwxr-xr-x\t2\tu\tg\t4096\tJan\t01\t12:00\ttabs", TKind::Dir, "tabs", 4096, "", "u", "g"},
+        {"-rw-r--r--    1 averyveryverylongowner averyveryverylonggroupname 123456789012 Jan 01  2020 long name",
+         TKind::File, "long name", 123456789012LL, "", "averyveryverylongowner", "averyveryverylonggroupname",
+         "Jan 01 2020"},
+        {"-rw-r--r-- 1 u g 5 M\xC3\xA4r 03 12:00 german", TKind::File, "german", 5, "", "u", "g", "M\xC3\xA4r 03 12:00"},
+        {"-rw-r--r-- 1 u g, 5 Jan 01 12:00 comma", TKind::File, "comma", 5, "", "u", "g,"},
+        {"lrwxrwxrwx 1 u g 9 Jan 01 2004   my link -> my target", TKind::Link, "my link", 9, "my target"},
+        {"-rw-r--r-- 1 u g 5 Jan 01 12:00", std::nullopt},  // no name
+        {"-rw-r--r-- 1 u g 5 Jan 001 12:00 x", std::nullopt},
         // Hostile names come through as listed; users of the parser check them.
         {"-rw-r--r-- 1 u g 1 Jan 01 12:00 ../../evil", TKind::File, "../../evil", 1},
         {"drwxr-xr-x 2 u g 1 Jan 01 12:00 a/b", TKind::Dir, "a/b", 1},

@@ -1,0 +1,33 @@
+// Decoding text that may be UTF-8 or Windows-1252, also into a reused string.
+
+#include "common/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodec, DecodesEitherEncodingAndReusesTheTarget)
+{
+    const struct {
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF" "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"), QStringLiteral(u"grüße €")},  // UTF-8, BOM dropped
+        {QByteArray("gr\xFC\xDF" "e \x80"), QStringLiteral(u"grüße €")},  // not UTF-8: Windows-1252
+        {QByteArray(), QString()},
+        {QByteArray("a\x81z"), QStringLiteral(u"a\u0081z")},  // undefined byte as its C1 control
+        {QByteArray(4000, 'x'), QString(4000, QLatin1Char('x'))},
+        {QByteArray("\xE2\x82"), QStringLiteral(u"\u00E2\u201A")},  // cut-off sequence
+    };
+    QString reused;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().toStdString());
+        EXPECT_EQ(Kivo::DecodeText(c.Bytes), c.Text);
+        Kivo::DecodeText(QByteArrayView(c.Bytes), reused);
+        EXPECT_EQ(reused, c.Text);
+    }
+    // A copy taken before decoding again keeps its text.
+    Kivo::DecodeText(QByteArrayView("first"), reused);
+    const QString kept = reused;
+    Kivo::DecodeText(QByteArrayView("second"), reused);
+    EXPECT_EQ(kept, QStringLiteral("first"));
+    EXPECT_EQ(reused, QStringLiteral("second"));
+}
