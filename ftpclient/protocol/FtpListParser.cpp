@@ -1,5 +1,7 @@
 #include "ftpclient/protocol/FtpListParser.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -189,45 +191,63 @@ qsizetype FindTokenEnd(QStringView line)
     return i;
 }
 
-#ifdef __SSE2__
-// Two bits for each of the eight characters at p that is a blank or a tab.
-unsigned BlankBits(const char16_t* p)
-{
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return unsigned(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16(' ')), _mm_cmpeq_epi16(c, _mm_set1_epi16('\t')))));
-}
-#endif
+// The blanks and tabs of a line, 64 characters at a time: bit i of the
+// window is set when character i from its start is one. Characters past the
+// end count as blanks.
+class TBlankWindow {
+public:
+    TBlankWindow(const char16_t* from, const char16_t* end) : m_end(end) { Load(from); }
 
-// The first character from p on that is no blank or tab, or end.
-const char16_t* SkipBlanks(const char16_t* p, const char16_t* end)
-{
-#ifdef __SSE2__
-    for (; end - p >= 8; p += 8) {
-        const unsigned others = ~BlankBits(p) & 0xFFFFu;
-        if (others != 0)
-            return p + (std::countr_zero(others) >> 1);
+    // The first character from p on that is a blank (or is not), or end.
+    const char16_t* Next(const char16_t* p, bool blank)
+    {
+        for (;;) {
+            const qsizetype offset = p - m_base;
+            if (offset < 64) {
+                const quint64 bits = (blank ? m_blanks : ~m_blanks) >> offset;
+                if (bits != 0)
+                    return p + std::countr_zero(bits);
+                if (m_end - m_base <= 64)
+                    return m_end;
+                p = m_base + 64;
+            }
+            Load(p);
+        }
     }
-#endif
-    while (p < end && (*p == u' ' || *p == u'\t'))
-        ++p;
-    return p;
-}
 
-// The first blank or tab from p on, or end.
-const char16_t* TokenEnd(const char16_t* p, const char16_t* end)
-{
+private:
+    void Load(const char16_t* at)
+    {
+        m_base = at;
+        const qsizetype n = std::min<qsizetype>(64, m_end - at);
+        quint64 blanks = 0;
+        qsizetype i = 0;
 #ifdef __SSE2__
-    for (; end - p >= 8; p += 8) {
-        const unsigned blanks = BlankBits(p);
-        if (blanks != 0)
-            return p + (std::countr_zero(blanks) >> 1);
-    }
+        const auto eightBlanks = [](const char16_t* p) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            return _mm_or_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16(' ')), _mm_cmpeq_epi16(c, _mm_set1_epi16('\t')));
+        };
+        for (; i + 16 <= n; i += 16)
+            blanks |= quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(eightBlanks(at + i), eightBlanks(at + i + 8)))))
+                   << i;
+        if (i + 8 <= n) {
+            blanks |= quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(eightBlanks(at + i), _mm_setzero_si128()))))
+                   << i;
+            i += 8;
+        }
 #endif
-    while (p < end && *p != u' ' && *p != u'\t')
-        ++p;
-    return p;
-}
+        for (; i < n; ++i)
+            if (at[i] == u' ' || at[i] == u'\t')
+                blanks |= quint64(1) << i;
+        if (n < 64)
+            blanks |= ~quint64(0) << n;
+        m_blanks = blanks;
+    }
+
+    const char16_t* const m_end;
+    const char16_t* m_base = nullptr;
+    quint64 m_blanks = 0;
+};
 
 // The shape nearly every server lists: permissions, links, owner, group,
 // size, month, day, time or year, name; read in one pass. False sends the
@@ -248,15 +268,16 @@ bool ReadUsualUnixLine(QStringView line, TFtpListFields& f)
         ++p;  // ACL or extended-attribute mark
     // Each field: blanks before it, then up to the next blank. Plain
     // pointers: nothing to clear for every line.
+    TBlankWindow blanks(p, end);
     const char16_t* start[7];  // links owner group size month day time
     const char16_t* stop[7];
     for (int i = 0; i < 7; ++i) {
-        start[i] = SkipBlanks(p, end);
+        start[i] = blanks.Next(p, false);
         if (start[i] == p || start[i] == end)
             return false;
-        p = stop[i] = TokenEnd(start[i], end);
+        p = stop[i] = blanks.Next(start[i], true);
     }
-    const char16_t* const name = SkipBlanks(p, end);
+    const char16_t* const name = blanks.Next(p, false);
     if (name == p || name == end)
         return false;
     const auto field = [&start, &stop](int i) { return QStringView(start[i], stop[i] - start[i]); };
@@ -279,26 +300,48 @@ bool ReadUsualUnixLine(QStringView line, TFtpListFields& f)
 
 }  // namespace
 
+namespace {
+
+// Sets target to the text of view. A reader that passes the same entry line
+// after line keeps owner, group and permissions as they are (they rarely
+// change within a listing) and writes the rest into the entry's memory when
+// nothing else shares it.
+void AssignView(QString& target, QStringView view)
+{
+    if (target == view)
+        return;
+    if (target.isDetached() && target.capacity() >= view.size()) {
+        target.resize(view.size());
+        std::copy(view.begin(), view.end(), target.data());
+    } else {
+        target = view.toString();
+    }
+}
+
+}  // namespace
+
 bool TFtpListParser::ParseLine(QStringView line, TFtpListEntry& entry)
 {
     TFtpListFields f;
     if (!ParseFields(line, f))
         return false;
     entry.Kind = f.Kind;
-    entry.Name = f.Name.toString();
-    entry.LinkTarget = f.LinkTarget.toString();
-    entry.Permissions = f.Permissions.toString();
+    AssignView(entry.Name, f.Name);
+    AssignView(entry.LinkTarget, f.LinkTarget);
+    AssignView(entry.Permissions, f.Permissions);
     entry.Size = f.Size;
-    entry.Owner = f.Owner.toString();
-    entry.Group = f.Group.toString();
-    entry.Date.clear();
+    AssignView(entry.Owner, f.Owner);
+    AssignView(entry.Group, f.Group);
+    // The date parts joined by single blanks.
+    QVarLengthArray<QChar, 64> date;
     for (QStringView part : f.DateParts) {
         if (part.isEmpty())
             continue;
-        if (!entry.Date.isEmpty())
-            entry.Date += QLatin1Char(' ');
-        entry.Date += part;
+        if (!date.isEmpty())
+            date.append(QLatin1Char(' '));
+        date.append(part.data(), part.size());
     }
+    AssignView(entry.Date, QStringView(date.data(), date.size()));
     return true;
 }
 

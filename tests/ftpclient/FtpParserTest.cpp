@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,44 @@ TEST(FtpListParser, ReadsUnixAndDosLinesOfEveryKind)
             EXPECT_EQ(entry.Date, QString::fromUtf8(c.Date));
         }
     }
+}
+
+bool SameEntry(const TFtpListEntry& a, const TFtpListEntry& b)
+{
+    return a.Kind == b.Kind && a.Name == b.Name && a.LinkTarget == b.LinkTarget && a.Permissions == b.Permissions
+        && a.Size == b.Size && a.Date == b.Date && a.Owner == b.Owner && a.Group == b.Group;
+}
+
+TEST(FtpListParser, OneEntryReusedLineAfterLineReadsLikeFreshOnes)
+{
+    const char* lines[] = {
+        "drwxr-xr-x 2 user group 4096 Jan 01 12:00 pub",
+        "-rw-r--r-- 1 user group 123 Mar 9 08:05 a much longer name than the one before.txt",
+        "lrwxrwxrwx 1 user group 7 Jan 01 2004 www -> htdocs",
+        "-rw-r--r-- 1 user group 5 Jan 01 12:00 x",
+        "garbage",
+        "12-31-2023  11:59PM           6000000000 huge file.bin",
+        "crw-rw-rw- 1 root tty 5, 0 Jan 01 12:00 tty",
+        "-rw-r--r-- 1 ftp 77 Jan 01 12:00 nogroup",
+    };
+    TFtpListParser reusingParser;
+    TFtpListEntry reused;
+    std::vector<TFtpListEntry> kept;  // copies share the entry's strings until it changes them
+    std::vector<TFtpListEntry> fresh;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        TFtpListParser parser;
+        TFtpListEntry entry;
+        const bool ok = parser.ParseLine(QString::fromUtf8(line), entry);
+        ASSERT_EQ(reusingParser.ParseLine(QString::fromUtf8(line), reused), ok);
+        if (!ok)
+            continue;
+        EXPECT_TRUE(SameEntry(reused, entry));
+        kept.push_back(reused);
+        fresh.push_back(entry);
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(SameEntry(kept[i], fresh[i])) << i;
 }
 
 TEST(FtpListParser, LineWithoutPermissionsTakesTheKindOfTheLineBefore)
