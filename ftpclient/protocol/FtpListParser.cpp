@@ -230,10 +230,17 @@ private:
         for (; i + 16 <= n; i += 16)
             blanks |= quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(eightBlanks(at + i), eightBlanks(at + i + 8)))))
                    << i;
+        const auto eightBits = [&eightBlanks](const char16_t* p) {
+            return quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(eightBlanks(p), _mm_setzero_si128()))));
+        };
         if (i + 8 <= n) {
-            blanks |= quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(eightBlanks(at + i), _mm_setzero_si128()))))
-                   << i;
+            blanks |= eightBits(at + i) << i;
             i += 8;
+        }
+        if (i < n && n >= 8) {
+            // The last eight again, overlapping what is done: no loop over single characters.
+            blanks |= eightBits(at + n - 8) << (n - 8);
+            i = n;
         }
 #endif
         for (; i < n; ++i)
@@ -494,13 +501,19 @@ bool IsSafeFtpName(QStringView name)
     const __m128i nul = _mm_setzero_si128();
     const __m128i cr = _mm_set1_epi16('\r');
     const __m128i lf = _mm_set1_epi16('\n');
-    for (; end - p >= 8; p += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto refusedIn = [&](const char16_t* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi16(c, slash), _mm_cmpeq_epi16(c, backslash)),
             _mm_or_si128(_mm_cmpeq_epi16(c, nul), _mm_or_si128(_mm_cmpeq_epi16(c, cr), _mm_cmpeq_epi16(c, lf))));
-        if (_mm_movemask_epi8(hit) != 0)
-            return false;
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    if (end - p >= 8) {
+        for (; end - p >= 8; p += 8)
+            if (refusedIn(p))
+                return false;
+        // The last eight again, overlapping what is done.
+        return p == end || !refusedIn(end - 8);
     }
 #endif
     for (; p < end; ++p) {

@@ -157,10 +157,12 @@ TEST(FtpListParser, LineWithoutPermissionsTakesTheKindOfTheLineBefore)
 
 TEST(FtpListParser, SafeNames)
 {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/abs", "a\rb", "a\nb"})
+    // Short and long names, the refused character at every kind of place.
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/abs", "a\rb", "a\nb", "abcdefgh/", "abcdefghijklmno\\",
+                            "abcdefghi\rjklmnopq", "/abcdefghijklmnop", "abcdefg\nh"})
         EXPECT_FALSE(Kivo::IsSafeFtpName(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(Kivo::IsSafeFtpName(QString(QString(QChar(0)) + QStringLiteral("x"))));
-    for (const char* good : {"a", "...", "a b", ".hidden", "a -> b", "ümlaut"})
+    for (const char* good : {"a", "...", "a b", ".hidden", "a -> b", "ümlaut", "abcdefgh", "a long name of many chars.txt"})
         EXPECT_TRUE(Kivo::IsSafeFtpName(QString::fromUtf8(good))) << good;
 }
 
