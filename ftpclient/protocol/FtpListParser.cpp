@@ -27,6 +27,11 @@ bool IsDigit(char16_t c)
     return unsigned(c) - u'0' < 10u;
 }
 
+bool IsAsciiLetter(char16_t c)
+{
+    return unsigned(c | 0x20) - u'a' < 26u;
+}
+
 bool AllDigits(QStringView s)
 {
     if (s.isEmpty())
@@ -42,22 +47,12 @@ bool AllLetters(QStringView s)
     if (s.isEmpty())
         return false;
     for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (unsigned(u | 0x20) - u'a' < 26u)
+        if (IsAsciiLetter(c.unicode()))
             continue;
-        if (u < 128 || !c.isLetter())
+        if (c.unicode() < 128 || !c.isLetter())
             return false;
     }
     return true;
-}
-
-// Position of c in s, or -1 (a plain loop: the tokens are a few characters long).
-qsizetype Find(QStringView s, char16_t c)
-{
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (s[i].unicode() == c)
-            return i;
-    return -1;
 }
 
 // "12:00" or "2004": digits around one colon inside, or four digits.
@@ -110,19 +105,19 @@ void Tokenize(QStringView line, TTokens& t, int firstMonth)
     const char16_t* const end = begin + line.size();
     const char16_t* p = begin;
     while (t.Count < MaxTokens) {
-        while (p < end && (*p == u' ' || *p == u'\t'))
+        while (p < end && IsBlank(*p))
             ++p;
         if (p >= end)
             break;
         const char16_t* start = p;
-        while (p < end && *p != u' ' && *p != u'\t')
+        while (p < end && !IsBlank(*p))
             ++p;
         t.Start[t.Count] = start - begin;
         t.Token[t.Count] = QStringView(start, p - start);
         ++t.Count;
         if (t.Count - 3 >= firstMonth && t.Count < MaxTokens && IsDateAt(t, t.Count - 1)) {
             t.DateEnd = t.Count - 1;
-            while (p < end && (*p == u' ' || *p == u'\t'))
+            while (p < end && IsBlank(*p))
                 ++p;
             if (p < end) {
                 t.Start[t.Count] = p - begin;
@@ -136,7 +131,7 @@ void Tokenize(QStringView line, TTokens& t, int firstMonth)
 
 bool IsDeviceNumbers(QStringView s)
 {
-    const qsizetype comma = Find(s, u',');
+    const qsizetype comma = s.indexOf(u',');
     return comma > 0 && AllDigits(s.left(comma)) && AllDigits(s.mid(comma + 1));
 }
 
@@ -172,23 +167,25 @@ qsizetype FindArrow(QStringView name)
     return -1;
 }
 
-bool IsPermissionLetter(char16_t c)
+// Ten letters or dashes: "drwxr-xr-x".
+bool IsPermissions(const char16_t* p)
 {
-    return unsigned(c | 0x20) - u'a' < 26u || c == u'-';
+    for (int i = 0; i < 10; ++i)
+        if (!IsAsciiLetter(p[i]) && p[i] != u'-')
+            return false;
+    return true;
+}
+
+// An ACL or extended-attribute mark after the permissions.
+bool IsAttributeMark(char16_t c)
+{
+    return c == u'+' || c == u'@' || c == u'.';
 }
 
 TFtpListEntry::TKind KindOf(QStringView permissions)
 {
     const char16_t k = permissions[0].unicode() & ~char16_t(0x20);  // ASCII upper case
     return k == u'D' ? TFtpListEntry::TKind::Dir : k == u'L' ? TFtpListEntry::TKind::Link : TFtpListEntry::TKind::File;
-}
-
-qsizetype FindTokenEnd(QStringView line)
-{
-    qsizetype i = 0;
-    while (i < line.size() && !IsBlank(line[i]))
-        ++i;
-    return i;
 }
 
 // The blanks and tabs of a line, 64 characters at a time: bit i of the
@@ -244,7 +241,7 @@ private:
         }
 #endif
         for (; i < n; ++i)
-            if (at[i] == u' ' || at[i] == u'\t')
+            if (IsBlank(at[i]))
                 blanks |= quint64(1) << i;
         if (n < 64)
             blanks |= ~quint64(0) << n;
@@ -266,13 +263,12 @@ bool ReadUsualUnixLine(QStringView line, TFtpListFields& f)
     const char16_t* const end = p + line.size();
     if (end - p < 20)
         return false;
-    for (int i = 0; i < 10; ++i)
-        if (!IsPermissionLetter(p[i]))
-            return false;
+    if (!IsPermissions(p))
+        return false;
     f.Permissions = QStringView(p, 10);
     p += 10;
-    if (*p == u'+' || *p == u'@' || *p == u'.')
-        ++p;  // ACL or extended-attribute mark
+    if (IsAttributeMark(*p))
+        ++p;
     // Each field: blanks before it, then up to the next blank. Plain
     // pointers: nothing to clear for every line.
     TBlankWindow blanks(p, end);
@@ -304,10 +300,6 @@ bool ReadUsualUnixLine(QStringView line, TFtpListFields& f)
     f.Name = QStringView(name, end - name);
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Sets target to the text of view. A reader that passes the same entry line
 // after line keeps owner, group and permissions as they are (they rarely
@@ -390,27 +382,21 @@ bool TFtpListParser::ParseUnix(QStringView line, TFtpListFields& entry)
 
 bool TFtpListParser::ReadAnyUnixLine(QStringView line, TFtpListFields& entry) const
 {
-    int first = 1;  // owner, after permissions and links
-    TFtpListEntry::TKind kind = m_previousKind;
-    if (!IsBlank(line[0])) {
-        // Permissions: ten letters or dashes, maybe followed by an ACL or
-        // extended-attribute mark.
-        const qsizetype length = FindTokenEnd(line);
-        QStringView perms = line.left(length);
-        if (perms.size() == 11 && (perms[10] == u'+' || perms[10] == u'@' || perms[10] == u'.'))
-            perms.chop(1);
-        if (perms.size() != 10)
-            return false;
-        for (QChar c : perms)
-            if (!IsPermissionLetter(c.unicode()))
-                return false;
-        entry.Permissions = perms;
-        kind = KindOf(perms);
-        first = 2;
-    }
-    // owner [group] [major,] size month day time-or-year name
+    // [permissions] links owner [group] [major,] size month day time-or-year name
+    const bool hasPermissions = !IsBlank(line[0]);
+    const int first = hasPermissions ? 2 : 1;  // the owner
     TTokens t;
     Tokenize(line, t, first + 2);
+    TFtpListEntry::TKind kind = m_previousKind;
+    if (hasPermissions) {
+        QStringView perms = t.Token[0];
+        if (perms.size() == 11 && IsAttributeMark(perms[10].unicode()))
+            perms.chop(1);
+        if (perms.size() != 10 || !IsPermissions(perms.utf16()))
+            return false;
+        entry.Permissions = perms;
+        kind = KindOf(perms);
+    }
     if (first - 1 >= t.Count || !AllDigits(t.Token[first - 1]))  // link count
         return false;
     if (t.DateEnd < 0 || t.DateEnd + 1 >= t.Count)
