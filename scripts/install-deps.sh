@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n
   qt6-webengine-dev qt6-webengine-dev-tools
   qcoro-qt6-dev
   libqscintilla2-qt6-dev

@@ -1,5 +1,6 @@
 #include "browser/pages/BrowserClass.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/BrowserListHost.h"
 #include "browser/pages/engine/WebView.h"
@@ -13,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kLoading = QStringLiteral("Lade ...");
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
 }  // namespace
 
@@ -155,7 +155,7 @@ bool TBrowserClass::IsBusy() const
 QString TBrowserClass::TabCaption(const QString& title, int tabCaptionSize)
 {
     if (title.isEmpty())
-        return kLoading;
+        return LangText(338);
     QString caption = title.size() > tabCaptionSize ? title.left(qMax(0, tabCaptionSize - 4)) + QStringLiteral(" ...")
                                                     : title;
     const qsizetype amp = caption.indexOf(QLatin1Char('&'));
@@ -246,10 +246,10 @@ void TBrowserClass::WebBrowserProgressChange(int progress, int maximum)
                 entry->setText(0, percent + Title);
                 SetTabName();
             } else {
-                entry->setText(0, percent + kLoading);
+                entry->setText(0, percent + LangText(338));
                 const int index = m_host.BrowserPageControl()->indexOf(m_tabSheet);
                 if (index >= 0)
-                    m_host.BrowserPageControl()->setTabText(index, percent + kLoading);
+                    m_host.BrowserPageControl()->setTabText(index, percent + LangText(338));
             }
         }
         if (IsActive() && maximum > 0)

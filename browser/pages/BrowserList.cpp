@@ -1,5 +1,6 @@
 #include "browser/pages/BrowserList.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserListHost.h"
 #include "browser/pages/engine/WebView.h"
@@ -84,7 +85,7 @@ IWebView* TBrowserList::AddNewBrowserInstance(const QString& address, bool autoL
         auto* sheet = new QWidget;
         m_pages.push_back(std::make_unique<TBrowserClass>(*this, m_host, m_factory, sheet));
         TBrowserClass* page = m_pages.back().get();
-        const int tabIndex = tabs->addTab(sheet, QStringLiteral("Lade ..."));
+        const int tabIndex = tabs->addTab(sheet, LangText(338));
         tabs->setTabVisible(tabIndex, m_host.Settings().UseTabs);
         IWebView* view = page->WebBrowser();
         OrderAdd(view);
@@ -173,7 +174,7 @@ void TBrowserList::Update(IWebView* view)
     Kivo::Guarded(LogSink(), "TBrowserList.Update", [&] {
         const bool active = view && IsActive(view);
         TBrowserClass* page = GetList(GetBrowserIndex(view));
-        QString caption = kApplicationTitle + QStringLiteral(" -- keine Seite geladen");
+        QString caption = kApplicationTitle + QStringLiteral(" -- ") + LangText(339);
         QTreeWidgetItem* selected = m_host.BrowserItemsListBox()->currentItem();
         if (!view) {
             m_host.ShowAddress(QString());

@@ -2,18 +2,46 @@
 
 #include "common/TextCodec.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
-QString TextOfLine(const QString& line)
+QStringView TextOfLine(const QString& line)
 {
     const qsizetype equals = line.indexOf(QLatin1Char('='));
-    return equals < 0 ? line : line.mid(equals + 1);
+    return equals < 0 ? QStringView(line) : QStringView(line).mid(equals + 1);
+}
+
+qsizetype PlaceholderCount(QStringView text)
+{
+    // Counted by hand: QStringView::count gives -1 for a text shorter than "%s".
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(u"%s"); at >= 0; at = text.indexOf(u"%s", at + 2))
+        ++count;
+    return count;
+}
+
+QString DecodePackText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
+    return Kivo::DecodeText(bytes);
+}
+
+bool IsControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
 }
 
 }  // namespace
+
+const QString TLanguagePack::BuiltInName = QStringLiteral("Deutsch (German)");
 
 TLanguagePack::TLanguagePack()
     : m_texts(BuiltInTexts())
@@ -45,24 +73,40 @@ QStringList TLanguagePack::SplitPackLines(const QString& text)
     return lines;
 }
 
+QStringList TLanguagePack::DecodePackLines(const QByteArray& bytes)
+{
+    QStringList lines = SplitPackLines(DecodePackText(bytes));
+    for (QString& line : lines) {
+        line.removeIf(IsControl);
+        if (line.size() > MaxLineLength)
+            line.truncate(MaxLineLength);
+    }
+    return lines;
+}
+
 const QStringList& TLanguagePack::BuiltInTexts()
 {
     static const QStringList table = [] {
         QFile file(QStringLiteral(":/lng/Deutsch.lng"));
         if (!file.open(QIODevice::ReadOnly))
             return QStringList();
-        return SplitPackLines(Kivo::DecodeText(file.readAll()));
+        return DecodePackLines(file.readAll());
     }();
     return table;
+}
+
+int TLanguagePack::BuiltInCount()
+{
+    return int(BuiltInTexts().size());
 }
 
 QString TLanguagePack::GetText(int n) const
 {
     if (n >= 0 && n < m_texts.size())
-        return TextOfLine(m_texts.at(n));
+        return TextOfLine(m_texts.at(n)).toString();
     const QStringList& builtIn = BuiltInTexts();
-    if (n >= 0 && n < builtIn.size() && n < BuiltInCount)
-        return TextOfLine(builtIn.at(n));
+    if (n >= 0 && n < builtIn.size())
+        return TextOfLine(builtIn.at(n)).toString();
     return QStringLiteral("Invalid LangID [%1]").arg(n);
 }
 
@@ -80,21 +124,108 @@ QString TLanguagePack::Format(int n, const QStringList& arguments) const
     return text;
 }
 
+QString TLanguagePack::LanguageCode() const
+{
+    const QString code = GetText(LanguageCodeNumber).trimmed();
+    return code.isEmpty() ? QStringLiteral("de") : code;
+}
+
 void TLanguagePack::UseBuiltInTexts()
 {
     m_texts = BuiltInTexts();
 }
 
-bool TLanguagePack::LoadLanguageFile(const QString& fileName)
+bool TLanguagePack::LoadLanguageFile(const QString& fileName, QStringList* problems)
 {
-    if (!QFileInfo::exists(fileName))
+    const auto report = [problems](const QString& text) {
+        if (problems)
+            problems->append(text);
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return false;
-    m_texts.clear();
+    if (info.size() > MaxFileSize) {
+        report(QStringLiteral("Language file '%1' refused: larger than %2 bytes").arg(fileName).arg(MaxFileSize));
+        return false;
+    }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_texts.clear();
+        report(QStringLiteral("Language file '%1' could not be read: %2").arg(fileName, file.errorString()));
         return false;
-    m_texts = SplitPackLines(Kivo::DecodeText(file.readAll()));
+    }
+    // The size may have changed since it was checked.
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        report(QStringLiteral("Language file '%1' refused: larger than %2 bytes").arg(fileName).arg(MaxFileSize));
+        return false;
+    }
+    m_texts = DecodePackLines(bytes);
+    const QStringList& builtIn = BuiltInTexts();
+    for (qsizetype n = 0; n < m_texts.size() && n < builtIn.size(); ++n) {
+        const QStringView german = TextOfLine(builtIn.at(n));
+        if (PlaceholderCount(TextOfLine(m_texts.at(n))) == PlaceholderCount(german))
+            continue;
+        report(QStringLiteral("Language file '%1', text %2: the placeholders differ from the German text, "
+                              "which is used instead")
+                   .arg(fileName)
+                   .arg(n));
+        m_texts[n] = builtIn.at(n);
+    }
     return true;
+}
+
+bool TLanguagePack::UseLanguage(const QString& name, QStringList* problems)
+{
+    if (!IsPlainName(name)) {
+        UseBuiltInTexts();
+        if (problems)
+            problems->append(QStringLiteral("UseLanguage '%1' is no plain language name; the built-in texts are used")
+                                 .arg(name.left(100)));
+        return false;
+    }
+    const QString fileName = PackFileName(name);
+    if (!QFileInfo::exists(fileName)) {
+        UseBuiltInTexts();
+        return true;
+    }
+    if (LoadLanguageFile(fileName, problems))
+        return true;
+    UseBuiltInTexts();
+    return false;
+}
+
+bool TLanguagePack::IsPlainName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 100)
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return IsControl(c); });
+}
+
+QString TLanguagePack::PackFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString TLanguagePack::PackFileName(const QString& name)
+{
+    return PackFolder() + QLatin1Char('/') + name + QStringLiteral(".lng");
+}
+
+QStringList TLanguagePack::AvailableLanguages()
+{
+    QStringList names;
+    const QDir folder(PackFolder());
+    for (const QString& file :
+         folder.entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        QString name = file;
+        name.remove(QStringLiteral(".lng"));
+        if (IsPlainName(name))
+            names.append(name);
+    }
+    return names;
 }
 
 TLanguagePack& LanguagePack()

@@ -7,7 +7,6 @@ TOpenSitesForm::TOpenSitesForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOpenSitesForm>())
 {
     ui->setupUi(this);
-    m_designCaption = windowTitle();
     connect(ui->MarkAllButton, &QPushButton::clicked, this, &TOpenSitesForm::MarkAllButtonClick);
     connect(ui->MarkNoneButton, &QPushButton::clicked, this, &TOpenSitesForm::MarkNoneButtonClick);
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -18,7 +17,8 @@ TOpenSitesForm::~TOpenSitesForm() = default;
 
 void TOpenSitesForm::SetLines(const QStringList& lines, const QString& captionSuffix)
 {
-    setWindowTitle(m_designCaption + captionSuffix);
+    m_captionSuffix = captionSuffix;
+    setWindowTitle(windowTitle() + captionSuffix);
     ui->SiteList->clear();
     for (const QString& line : lines) {
         auto* item = new QListWidgetItem(line, ui->SiteList);
@@ -70,4 +70,13 @@ TOpenSitesForm* TOpenSitesForm::Ask(QWidget* parent, const QStringList& lines, c
     });
     form->open();
     return form;
+}
+
+void TOpenSitesForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(windowTitle() + m_captionSuffix);
+    }
+    QDialog::changeEvent(event);
 }

@@ -32,11 +32,14 @@ public:
     static TOpenSitesForm* Ask(QWidget* parent, const QStringList& lines, const QString& captionSuffix,
                                IXIniHost::TChoiceDone done);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void MarkAllButtonClick();
     void MarkNoneButtonClick();
     void SetAllChecked(bool checked);
 
     std::unique_ptr<Ui::TOpenSitesForm> ui;
-    QString m_designCaption;
+    QString m_captionSuffix;
 };

@@ -12,40 +12,42 @@ namespace {
 
 struct TActionData {
     const char* Name;
-    int TextNumber;       // -1: the fixed caption below
-    const char* Caption;  // German caption without a text number
+    int TextNumber;
     const char* Shortcut;
     bool Checkable;
 };
 
 // clang-format off
 constexpr TActionData kActions[] = {
-    {"BrowserBackAction",       6, nullptr, "Alt+Backspace",       false},
-    {"BrowserNextAction",       7, nullptr, "Alt+Shift+Backspace", false},
-    {"BrowserStopAction",       8, nullptr, "Ctrl+Alt+X",          false},
-    {"BrowserRefreshAction",    9, nullptr, "F5",                  false},
-    {"ShowStatusAction",       20, nullptr, "Ctrl+Shift+F1",       false},
-    {"NextKivoPageAction",     25, nullptr, "F1",                  false},
-    {"PrevKivoPageAction",     26, nullptr, "F2",                  false},
-    {"MultiCloseAction",       30, nullptr, "Ctrl+Del",            false},
-    {"CloseAllAction",         31, nullptr, "Ctrl+Shift+F12",      false},
-    {"CloseCurrentAction",     35, nullptr, "F12",                 false},
-    {"ShutdownAction",         36, nullptr, nullptr,               false},
-    {"OpenInNewWindowAction",  40, nullptr, "Shift+F11",           true},
-    {"OpenLastClosedAction",   76, nullptr, "Ctrl+U",              false},
-    {"RefreshAllAction",       81, nullptr, "Ctrl+F5",             false},
-    {"NewPageAction",         141, nullptr, nullptr,               false},
-    {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
+    {"BrowserBackAction",       6, "Alt+Backspace",       false},
+    {"BrowserNextAction",       7, "Alt+Shift+Backspace", false},
+    {"BrowserStopAction",       8, "Ctrl+Alt+X",          false},
+    {"BrowserRefreshAction",    9, "F5",                  false},
+    {"ShowStatusAction",       20, "Ctrl+Shift+F1",       false},
+    {"NextKivoPageAction",     25, "F1",                  false},
+    {"PrevKivoPageAction",     26, "F2",                  false},
+    {"MultiCloseAction",       30, "Ctrl+Del",            false},
+    {"CloseAllAction",         31, "Ctrl+Shift+F12",      false},
+    {"CloseCurrentAction",     35, "F12",                 false},
+    {"ShutdownAction",         36, nullptr,               false},
+    {"OpenInNewWindowAction",  40, "Shift+F11",           true},
+    {"OpenLastClosedAction",   76, "Ctrl+U",              false},
+    {"RefreshAllAction",       81, "Ctrl+F5",             false},
+    {"NewPageAction",         141, nullptr,               false},
+    {"ChooseKivoLangAction",  278, nullptr,               false},
+    {"LanguageDialogAction",  169, nullptr,               false},
+    {"OptionenAction",         23, nullptr,               false},
+    {"DeleteLastPagesAction", 318, nullptr,               false},
 };
 
 // Category "Seitenblocker".
 constexpr TActionData kBlockerActions[] = {
-    {"BlockThisURLAction",      90, nullptr, "Ctrl+B",   false},
-    {"EnableBlockingAction",   137, nullptr, "Shift+F6", true},
-    {"DontBlockThisURLAction", 161, nullptr, nullptr,    false},
-    {"EditBlackWhiteListAction", -1, "Liste der geblockten Seiten bearbeiten", nullptr, false},
-    {"ShowLastBlockedWinAction", 167, nullptr, nullptr,  false},
-    {"BlockPopupsAction",       -1, "Popups blocken", "Shift+F7", true},
+    {"BlockThisURLAction",      90, "Ctrl+B",   false},
+    {"EnableBlockingAction",   137, "Shift+F6", true},
+    {"DontBlockThisURLAction", 161, nullptr,    false},
+    {"EditBlackWhiteListAction", 304, nullptr, false},
+    {"ShowLastBlockedWinAction", 167, nullptr,  false},
+    {"BlockPopupsAction",      319, "Shift+F7", true},
 };
 // clang-format on
 
@@ -78,6 +80,16 @@ TActionRegistry::TActionRegistry(QObject* owner)
     ApplyTexts();
 }
 
+QList<int> TActionRegistry::TextNumbers()
+{
+    QList<int> numbers;
+    for (const TActionTable& table : kTables) {
+        for (const TActionData& data : table.Actions)
+            numbers.append(data.TextNumber);
+    }
+    return numbers;
+}
+
 QAction* TActionRegistry::Action(const QString& name) const
 {
     QAction* action = m_actions.value(name);
@@ -91,8 +103,7 @@ void TActionRegistry::ApplyTexts()
     for (const TActionTable& table : kTables) {
         for (const TActionData& data : table.Actions) {
             QAction* action = m_actions.value(QString::fromLatin1(data.Name));
-            const QString caption =
-                data.TextNumber >= 0 ? LangText(data.TextNumber) : QString::fromUtf8(data.Caption);
+            const QString caption = LangText(data.TextNumber);
             action->setText(caption);
             action->setToolTip(caption);
         }

@@ -1,8 +1,7 @@
 #pragma once
 
 // The commands of the main window as QActions; objectName is the action's name,
-// the caption comes from the language pack (or is fixed where no number exists)
-// and the hint repeats the caption. Actions of a category carry it as a property.
+// the caption comes from the language pack and the hint repeats the caption. Actions of a category carry it as a property.
 
 #include <QAction>
 #include <QHash>
@@ -31,6 +30,8 @@ public:
     QList<QAction*> All() const { return m_actions.values(); }
     // Captions and hints again from the language pack.
     void ApplyTexts();
+    // The text numbers of every command's caption.
+    static QList<int> TextNumbers();
 
     // Connects each named action's trigger to its handler on the receiver.
     template <class TReceiver, std::size_t N>

@@ -45,3 +45,11 @@ TBlockURLForm* TBlockURLForm::Ask(QWidget* parent, const QString& address, std::
     form->open();
     return form;
 }
+
+void TBlockURLForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+    }
+    QDialog::changeEvent(event);
+}

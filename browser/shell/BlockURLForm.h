@@ -25,6 +25,9 @@ public:
     // the field's text after "&OK". The dialog deletes itself when it closes.
     static TBlockURLForm* Ask(QWidget* parent, const QString& address, std::function<void(const QString&)> done);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void URLEditChange();
 

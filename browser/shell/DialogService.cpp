@@ -1,5 +1,6 @@
 #include "browser/shell/DialogService.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/shell/MultiSelectForm.h"
 
 #include <QAbstractButton>
@@ -43,19 +44,15 @@ void PrepareBox(QMessageBox& box, const QString& caption, const QString& text, T
 
 QString TMessageBoxDialogService::ButtonCaption(QMessageBox::StandardButton button)
 {
-    static const QHash<int, QString> captions = {
-        {QMessageBox::Yes, QStringLiteral("&Ja")},
-        {QMessageBox::No, QStringLiteral("&Nein")},
-        {QMessageBox::Ok, QStringLiteral("OK")},
-        {QMessageBox::Cancel, QStringLiteral("Abbrechen")},
-        {QMessageBox::Abort, QStringLiteral("&Abbrechen")},
-        {QMessageBox::Retry, QStringLiteral("&Wiederholen")},
-        {QMessageBox::Ignore, QStringLiteral("&Ignorieren")},
-        {QMessageBox::YesToAll, QStringLiteral("Ja für &alle")},
-        {QMessageBox::NoToAll, QStringLiteral("N&ein für alle")},
-        {QMessageBox::Help, QStringLiteral("&Hilfe")},
+    // Text numbers of the captions.
+    static const QHash<int, int> captions = {
+        {QMessageBox::Yes, 320},    {QMessageBox::No, 321},     {QMessageBox::Ok, 322},
+        {QMessageBox::Cancel, 323}, {QMessageBox::Abort, 324},  {QMessageBox::Retry, 325},
+        {QMessageBox::Ignore, 326}, {QMessageBox::YesToAll, 327}, {QMessageBox::NoToAll, 328},
+        {QMessageBox::Help, 329},
     };
-    return captions.value(button);
+    const int number = captions.value(button, -1);
+    return number < 0 ? QString() : LangText(number);
 }
 
 QMessageBox::StandardButton TMessageBoxDialogService::ShowDialogBox(QWidget* parent, const QString& caption,
@@ -76,7 +73,7 @@ QMessageBox::StandardButton TMessageBoxDialogService::AskWithRemember(QWidget* p
     QMessageBox box(parent);
     PrepareBox(box, caption, text, type, buttons);
     box.setDefaultButton(defaultAnswer);
-    auto* check = new QCheckBox(QStringLiteral("Einstellung für jede Datei verwenden"), &box);
+    auto* check = new QCheckBox(LangText(330), &box);
     box.setCheckBox(check);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
     remember = check->isChecked();

@@ -28,6 +28,7 @@ TEditBlockForm::~TEditBlockForm()
 
 void TEditBlockForm::SetValues(const TValues& values, int blockedCount)
 {
+    m_blockedCount = blockedCount;
     ui->BlockedCountLabel->setText(LanguagePack().Format(227, {QString::number(blockedCount)}));
     ui->BlockedURLsCheckBox->setChecked(values.BlockURLs);
     ui->BlockSoundCheckBox->setChecked(values.BlockSound);
@@ -97,4 +98,13 @@ TEditBlockForm* TEditBlockForm::Ask(QWidget* parent, const TValues& values, int 
     });
     form->open();
     return form;
+}
+
+void TEditBlockForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        ui->BlockedCountLabel->setText(LanguagePack().Format(227, {QString::number(m_blockedCount)}));
+    }
+    QDialog::changeEvent(event);
 }

@@ -40,7 +40,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TEditBlockForm> ui;
+    int m_blockedCount = 0;
 };

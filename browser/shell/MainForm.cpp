@@ -6,6 +6,8 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/LanguagePack.h"
+#include "browser/settings/LanguageTranslator.h"
+#include "browser/settings/ChooseLangForm.h"
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
@@ -79,7 +81,8 @@ void TMainForm::FormCreate()
         m_urlEdit = new QLineEdit(this);
         m_urlEdit->setObjectName(QStringLiteral("URLEdit"));
         m_urlEdit->setClearButtonEnabled(true);
-        auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
+        auto* urlLabel = new QLabel(LangText(331), this);
+        urlLabel->setObjectName(QStringLiteral("URLLabel"));
         m_ui->AddressToolBar->addWidget(urlLabel);
         m_ui->AddressToolBar->addWidget(m_urlEdit);
         connect(m_urlEdit, &QLineEdit::returnPressed, this, &TMainForm::URLEditReturnPressed);
@@ -122,6 +125,8 @@ void TMainForm::BindActions()
         {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
+        {"ChooseKivoLangAction", &TMainForm::ChooseKivoLangActionExecute},
+        {"LanguageDialogAction", &TMainForm::ChooseKivoLangActionExecute},
     };
     m_actions->Bind(this, handlers);
 
@@ -216,7 +221,11 @@ void TMainForm::LoadSettings()
         // The FTP client is used only where it was installed with the browser.
         if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
             m_settings.UseInternalFTP = false;
-        // The language pack named by "UseLanguage" is loaded here once packs can be chosen.
+        QStringList languageProblems;
+        LanguagePack().UseLanguage(m_settings.UseLanguage, &languageProblems);
+        for (const QString& problem : languageProblems)
+            AddToLittleMemo(problem, true);
+        InitializeLanguage();
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
@@ -255,6 +264,60 @@ void TMainForm::InitializeTabState(bool ask)
         for (const QString& address : reopen)
             OpenInNewPage(address);
     });
+}
+
+void TMainForm::InitializeLanguage()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] { TLanguageTranslator::InstallLanguage(); });
+}
+
+void TMainForm::ChooseKivoLangActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ChooseKivoLangActionExecute", [&] {
+        const QStringList languages = QStringList{TLanguagePack::BuiltInName} + TLanguagePack::AvailableLanguages();
+        TChooseLangForm::Ask(this, languages, m_settings.UseLanguage, [this](const QString& language) {
+            Kivo::Guarded(LogSink(), "TMainForm.ChooseKivoLangActionExecute", [&] { ChangeLanguage(language); });
+        });
+    });
+}
+
+bool TMainForm::ChangeLanguage(const QString& language)
+{
+    TLanguagePack pack;
+    if (language.compare(TLanguagePack::BuiltInName, Qt::CaseInsensitive) != 0) {
+        const QString fileName = TLanguagePack::PackFileName(language);
+        QStringList problems;
+        const bool loaded = TLanguagePack::IsPlainName(language) && pack.LoadLanguageFile(fileName, &problems);
+        for (const QString& problem : problems)
+            AddToLittleMemo(problem, true);
+        if (!loaded) {
+            ShowDialogBox(LanguagePack().Format(340, {fileName}), TDialogType::Error, QMessageBox::Ok);
+            return false;
+        }
+    }
+    LanguagePack() = pack;
+    m_settings.UseLanguage = language;
+    InitializeLanguage();
+    // The caption of the page list; the bare program title holds no text of the pack.
+    if (windowTitle() != ApplicationTitle)
+        m_browserList->Update(m_browserList->GetActive());
+    return true;
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_actions) {
+        Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
+            m_ui->retranslateUi(this);
+            m_actions->ApplyTexts();
+            m_urlBlocker->ApplyTexts();
+            if (auto* urlLabel = findChild<QLabel*>(QStringLiteral("URLLabel")))
+                urlLabel->setText(LangText(331));
+            m_datePane->setText(DatePaneText(QDate::currentDate()));
+            UpdateLastClosedAction();
+        });
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void TMainForm::SaveSettings()
@@ -689,7 +752,7 @@ void TMainForm::CloseAllActionExecute()
     Kivo::Guarded(LogSink(), "TMainForm.CloseAllActionExecute", [&] {
         if (m_browserList->Count() <= 1)
             return;
-        if (ShowDialogBox(QStringLiteral("Wirklich alle Browserfenster schließen?"), TDialogType::Question,
+        if (ShowDialogBox(LangText(332), TDialogType::Question,
                           QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes)
             m_browserList->CloseAll();

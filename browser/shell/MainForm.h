@@ -83,6 +83,15 @@ public:
     void CloseWithoutAsking();
 
     void ChangeActivePage(bool down);
+    // Installs the pack in use as the program's translator: every open window
+    // then re-applies its texts (changeEvent).
+    void InitializeLanguage();
+    // The language dialog; its choice goes to ChangeLanguage.
+    void ChooseKivoLangActionExecute();
+    // Uses the built-in table (BuiltInName) or the pack of that name from the
+    // program folder. "UseLanguage" takes the name only once the pack loaded;
+    // otherwise an error box names the file and nothing changes.
+    bool ChangeLanguage(const QString& language);
     // Applies "UseTabs" and "UseTabButtons"; with ask and open pages it first
     // asks whether to close them (Ignore: close and open them again afterwards).
     void InitializeTabState(bool ask);
@@ -139,6 +148,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Kivo::TLogSink LogSink();

@@ -55,3 +55,11 @@ void TMultiSelectForm::PlaceAtCursor()
     }
     move(position);
 }
+
+void TMultiSelectForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_ui->retranslateUi(this);
+    }
+    QDialog::changeEvent(event);
+}

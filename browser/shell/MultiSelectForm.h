@@ -25,6 +25,9 @@ public:
     // pixels from the bottom edge of the screen.
     void PlaceAtCursor();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::MultiSelectForm> m_ui;
 };

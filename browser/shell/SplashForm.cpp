@@ -1,5 +1,6 @@
 #include "browser/shell/SplashForm.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "Version.h"
 
 #include <QGuiApplication>
@@ -50,5 +51,5 @@ void TSplashForm::paintEvent(QPaintEvent*)
     font.setBold(false);
     painter.setFont(font);
     painter.drawText(rect().adjusted(0, 80, 0, 0), Qt::AlignCenter,
-                     QStringLiteral("Version ") + QStringLiteral(KIVO_VERSION_STRING));
+                     LangText(342) + QStringLiteral(KIVO_VERSION_STRING));
 }

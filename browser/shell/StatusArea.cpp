@@ -102,7 +102,7 @@ void TStatusArea::SetFontAsStandard()
 void TStatusArea::SaveFromDialog()
 {
     const QString fileName =
-        m_dialogs.AskSaveFileName(m_dialogParent, QStringLiteral("Statusmemo speichern"), QDir::homePath());
+        m_dialogs.AskSaveFileName(m_dialogParent, LangText(333), QDir::homePath());
     if (!fileName.isEmpty())
         SaveLogAsTXT(fileName);
 }

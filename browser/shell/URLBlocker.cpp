@@ -33,9 +33,9 @@ TURLBlocker::TURLBlocker(const TParts& parts, TXIniClass& settings, IDialogServi
     , m_log(std::move(log))
     , m_saveSettings(std::move(saveSettings))
 {
-    m_blockedCountPane = AddCounterPane("BlockedCountPane", QStringLiteral("Anzahl der bisher geblockten Seiten"));
+    m_blockedCountPane = AddCounterPane("BlockedCountPane", 334);
     m_blockedPopupsCountPane =
-        AddCounterPane("BlockedPopupsCountPane", QStringLiteral("Anzahl der bisher geblockten Popups"));
+        AddCounterPane("BlockedPopupsCountPane", 335);
 
     const TActionBinding<TURLBlocker> handlers[] = {
         {"EnableBlockingAction", &TURLBlocker::EnableBlockingActionExecute},
@@ -52,16 +52,22 @@ TURLBlocker::TURLBlocker(const TParts& parts, TXIniClass& settings, IDialogServi
 
 TURLBlocker::~TURLBlocker() = default;
 
+void TURLBlocker::ApplyTexts()
+{
+    m_blockedCountPane->setToolTip(LangText(334));
+    m_blockedPopupsCountPane->setToolTip(LangText(335));
+}
+
 QAction* TURLBlocker::Action(const char* name) const
 {
     return m_parts.Actions->Action(QString::fromLatin1(name));
 }
 
-QLabel* TURLBlocker::AddCounterPane(const char* name, const QString& hint)
+QLabel* TURLBlocker::AddCounterPane(const char* name, int hintNumber)
 {
     auto* pane = new QLabel(m_parts.StatusBar);
     pane->setObjectName(QString::fromLatin1(name));
-    pane->setToolTip(hint);
+    pane->setToolTip(LangText(hintNumber));
     pane->setAlignment(Qt::AlignCenter);
     pane->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
@@ -221,7 +227,7 @@ void TURLBlocker::DontBlockThisURLActionExecute()
             found = true;
             const auto answer = m_dialogs.ShowDialogBox(
                 m_parts.Window, m_parts.Window->windowTitle(),
-                QStringLiteral("Diese URL '") + address + QStringLiteral("' künftig nicht mehr blocken?"),
+                LanguagePack().Format(336, {address}),
                 TDialogType::Question, QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::Yes) {
                 patterns.removeAt(i);
@@ -234,8 +240,7 @@ void TURLBlocker::DontBlockThisURLActionExecute()
             m_saveSettings();
         if (!found)
             m_dialogs.ShowDialogBox(m_parts.Window, m_parts.Window->windowTitle(),
-                                    QStringLiteral("Diese URL wird zur Zeit nicht oder aufgrund einer Maske geblockt. "
-                                                   "Eine Maske mußt Du manuell entfernen!"),
+                                    LangText(337),
                                     TDialogType::Information, QMessageBox::Ok);
     });
 }

@@ -47,6 +47,8 @@ public:
 
     // After the settings were loaded: the command checks and the counter panes.
     void ApplySettings();
+    // The counter panes' hints again from the language pack.
+    void ApplyTexts();
 
     // True when the address is blocked; the block has then been reported with
     // the view's title as the parent title (none without a view).
@@ -66,7 +68,7 @@ private:
     QAction* Action(const char* name) const;
     // The prepared list; prepared again only when the settings' list changed.
     const TBlockPatternList& Patterns();
-    QLabel* AddCounterPane(const char* name, const QString& hint);
+    QLabel* AddCounterPane(const char* name, int hintNumber);
     void ShowBlocked(const QString& text);
     void PlayBlockSound();
 

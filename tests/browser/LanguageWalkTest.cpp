@@ -1,0 +1,340 @@
+// Every window and dialog of the browser under German and under English: each
+// visible text changes with the language (but for a short list of words that
+// both languages share), and switching at run time gives exactly the texts of
+// a start in that language.
+
+#include "PreparedSettings.h"
+#include "ScriptedDialogs.h"
+
+#include "browser/pages/engine/FakeWebView.h"
+#include "browser/settings/ChooseLangForm.h"
+#include "browser/settings/LanguagePack.h"
+#include "browser/settings/LanguageTranslator.h"
+#include "browser/settings/OpenSitesForm.h"
+#include "browser/shell/BlockURLForm.h"
+#include "browser/shell/DialogService.h"
+#include "browser/shell/EditBlockForm.h"
+#include "browser/shell/MainForm.h"
+#include "browser/shell/MultiSelectForm.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QPointer>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TTexts = QMap<QString, QString>;  // where a text is shown -> the text
+
+// Every window and dialog of the browser, by its form file, opened over the
+// main window.
+struct TWindowEntry {
+    const char* Form;  // below browser/
+    std::function<QWidget*(TMainForm&)> Open;
+};
+
+const TWindowEntry kWindows[] = {
+    {"shell/MainForm.ui", [](TMainForm& main) -> QWidget* { return &main; }},
+    {"shell/BlockURLForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TBlockURLForm(&main);
+         form->SetURL(QStringLiteral("http://block.test/"));
+         return form;
+     }},
+    {"shell/EditBlockForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TEditBlockForm(&main);
+         form->SetValues({true, true, {QStringLiteral("*werbung*")}}, 7);
+         return form;
+     }},
+    {"shell/MultiSelectForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TMultiSelectForm(&main);
+         form->SetEntries({QStringLiteral("http://eins.test/")});
+         return form;
+     }},
+    {"settings/OpenSitesForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TOpenSitesForm(&main);
+         form->SetLines({QStringLiteral("Eins\thttp://eins.test/")}, QString());
+         return form;
+     }},
+    {"settings/ChooseLangForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TChooseLangForm(&main);
+         form->SetLanguages({TLanguagePack::BuiltInName, QStringLiteral("English")}, QString());
+         return form;
+     }},
+};
+
+// Texts that read the same in both languages.
+const QSet<QString> kSameInBoth{
+    QStringLiteral("OK"),   QStringLiteral("&OK"),  QStringLiteral("Proxy"),        QStringLiteral("Stop"),
+    QStringLiteral("Zoom"), QStringLiteral("Kivo-Browser"),
+};
+
+// Widgets that show data, not texts of the program.
+const QSet<QString> kDataWidgets{
+    QStringLiteral("URLEdit"),         QStringLiteral("StatusMemo"), QStringLiteral("StatusTextPane"),
+    QStringLiteral("SiteList"),        QStringLiteral("BrowserItemsListBox"),
+    QStringLiteral("BlockedURLsGrid"), QStringLiteral("ComboBox"),  QStringLiteral("ProgressBar"),
+    QStringLiteral("BlockedCountPane"), QStringLiteral("BlockedPopupsCountPane"),
+};
+
+QString PathOf(const QWidget* widget)
+{
+    QStringList names;
+    for (const QObject* object = widget; object; object = object->parent()) {
+        names.prepend(object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                                     : object->objectName());
+        if (object->isWidgetType() && static_cast<const QWidget*>(object)->isWindow())
+            break;
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+void Add(TTexts& texts, const QString& where, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    QString key = where;
+    for (int n = 2; texts.contains(key); ++n)
+        key = where + QLatin1Char('#') + QString::number(n);
+    texts.insert(key, text);
+}
+
+void CollectActions(TTexts& texts, const QString& where, const QList<QAction*>& actions)
+{
+    for (const QAction* action : actions) {
+        const QString name = where + QStringLiteral("/action:") + action->objectName();
+        Add(texts, name, action->text());
+        if (action->toolTip() != action->text())
+            Add(texts, name + QStringLiteral(".tip"), action->toolTip());
+        if (action->menu())
+            Add(texts, name + QStringLiteral(".menu"), action->menu()->title());
+    }
+}
+
+void CollectWidget(TTexts& texts, QWidget* widget)
+{
+    const QString where = PathOf(widget);
+    if (kDataWidgets.contains(widget->objectName()))
+        return;
+    Add(texts, where + QStringLiteral(".title"), widget->windowTitle());
+    Add(texts, where + QStringLiteral(".tip"), widget->toolTip());
+    CollectActions(texts, where, widget->actions());
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        Add(texts, where + QStringLiteral(".text"), label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        Add(texts, where + QStringLiteral(".text"), button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        Add(texts, where + QStringLiteral(".group"), group->title());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        Add(texts, where + QStringLiteral(".placeholder"), edit->placeholderText());
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        Add(texts, where + QStringLiteral(".special"), spin->specialValueText());
+    if (auto* menu = qobject_cast<QMenu*>(widget))
+        Add(texts, where + QStringLiteral(".menu"), menu->title());
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && !combo->isEditable()) {
+        for (int i = 0; i < combo->count(); ++i)
+            Add(texts, where + QStringLiteral(".item") + QString::number(i), combo->itemText(i));
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget); tabs && tabs->objectName() != QStringLiteral("BrowserPageControl")) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            Add(texts, where + QStringLiteral(".tab") + QString::number(i), tabs->tabText(i));
+            Add(texts, where + QStringLiteral(".tabtip") + QString::number(i), tabs->tabToolTip(i));
+        }
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        for (int c = 0; c < tree->columnCount(); ++c)
+            Add(texts, where + QStringLiteral(".header") + QString::number(c), tree->headerItem()->text(c));
+        int row = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++row) {
+            for (int c = 0; c < tree->columnCount(); ++c) {
+                const QString cell = QStringLiteral(".item%1.%2").arg(row).arg(c);
+                Add(texts, where + cell, (*it)->text(c));
+                Add(texts, where + cell + QStringLiteral(".tip"), (*it)->toolTip(c));
+            }
+        }
+    }
+    if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (const QTableWidgetItem* header = table->horizontalHeaderItem(c))
+                Add(texts, where + QStringLiteral(".header") + QString::number(c), header->text());
+        }
+    }
+}
+
+TTexts CollectTexts(const QList<QPointer<QWidget>>& windows)
+{
+    TTexts texts;
+    for (QWidget* window : windows) {
+        CollectWidget(texts, window);
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            // Dialogs over the main window are collected as their own windows.
+            if (child->isWindow() && !qobject_cast<QMenu*>(child))
+                continue;
+            bool inDialog = false;
+            for (QWidget* up = child->parentWidget(); up && up != window; up = up->parentWidget())
+                inDialog = inDialog || (up->isWindow() && !qobject_cast<QMenu*>(up));
+            if (!inDialog)
+                CollectWidget(texts, child);
+        }
+    }
+    const QMessageBox::StandardButton buttons[] = {
+        QMessageBox::Yes,    QMessageBox::No,       QMessageBox::Ok,      QMessageBox::Cancel,
+        QMessageBox::Abort,  QMessageBox::Retry,    QMessageBox::Ignore,  QMessageBox::YesToAll,
+        QMessageBox::NoToAll, QMessageBox::Help,
+    };
+    for (const auto button : buttons)
+        Add(texts, QStringLiteral("MessageBox.button") + QString::number(int(button)),
+            TMessageBoxDialogService::ButtonCaption(button));
+    return texts;
+}
+
+void DeliverLanguageChange()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCoreApplication::processEvents();
+}
+
+class LanguageWalkTest : public ::testing::Test {
+protected:
+    TFakeWebViewFactory Factory;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Main;
+    QList<QPointer<QWidget>> Windows;
+
+    void TearDown() override
+    {
+        CloseAll();
+        LanguagePack().UseBuiltInTexts();
+        TLanguageTranslator::InstallLanguage();
+        DeliverLanguageChange();
+    }
+
+    void OpenAll(const QString& language)
+    {
+        KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("2")},
+                                   {"Options", "UseLanguage", language}});
+        Main = std::make_unique<TMainForm>(Factory, Dialogs);
+        Main->show();
+        for (const TWindowEntry& entry : kWindows) {
+            QWidget* window = entry.Open(*Main);
+            window->show();
+            Windows.append(window);
+        }
+        DeliverLanguageChange();
+    }
+
+    void CloseAll()
+    {
+        for (const QPointer<QWidget>& window : std::as_const(Windows)) {
+            if (window && window != Main.get())
+                delete window.data();
+        }
+        Windows.clear();
+        if (Main)
+            Main->CloseWithoutAsking();
+        Main.reset();
+    }
+
+    TTexts Texts() const { return CollectTexts(Windows); }
+};
+
+TEST(LanguageWalk, EveryFormFileIsInTheWindowRegistry)
+{
+    QSet<QString> registered;
+    for (const TWindowEntry& entry : kWindows)
+        registered.insert(QString::fromLatin1(entry.Form));
+    const QString browser = QStringLiteral(KIVO_SOURCE_DIR) + QStringLiteral("/browser/");
+    QDirIterator files(browser, {QStringLiteral("*.ui")}, QDir::Files, QDirIterator::Subdirectories);
+    int found = 0;
+    while (files.hasNext()) {
+        const QString form = files.next().mid(browser.size());
+        ++found;
+        EXPECT_TRUE(registered.contains(form)) << "not in the window registry: " << form.toStdString();
+    }
+    EXPECT_EQ(found, registered.size());
+}
+
+TEST_F(LanguageWalkTest, EveryTextFollowsTheLanguageAtRunTime)
+{
+    OpenAll(TLanguagePack::BuiltInName);
+    const TTexts germanStart = Texts();
+    ASSERT_GT(germanStart.size(), 50);
+
+    ASSERT_TRUE(Main->ChangeLanguage(QStringLiteral("English")));
+    DeliverLanguageChange();
+    const TTexts englishSwitched = Texts();
+    EXPECT_EQ(Main->Settings().UseLanguage, QStringLiteral("English"));
+
+    ASSERT_TRUE(Main->ChangeLanguage(TLanguagePack::BuiltInName));
+    DeliverLanguageChange();
+    const TTexts germanAgain = Texts();
+
+    CloseAll();
+    OpenAll(QStringLiteral("English"));
+    const TTexts englishStart = Texts();
+
+    // The same places in every run.
+    EXPECT_EQ(germanAgain.keys(), germanStart.keys());
+    EXPECT_EQ(englishSwitched.keys(), germanStart.keys());
+    EXPECT_EQ(englishStart.keys(), germanStart.keys());
+    for (auto it = germanStart.cbegin(); it != germanStart.cend(); ++it) {
+        const QString english = englishSwitched.value(it.key());
+        if (!kSameInBoth.contains(it.value()))
+            EXPECT_NE(english, it.value()) << "not translated: " << it.key().toStdString() << " = "
+                                           << it.value().toStdString();
+        EXPECT_EQ(germanAgain.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(englishStart.value(it.key()), english) << it.key().toStdString();
+    }
+}
+
+TEST_F(LanguageWalkTest, AMissingPackChosenChangesNothingAndNamesTheFile)
+{
+    OpenAll(TLanguagePack::BuiltInName);
+    EXPECT_FALSE(Main->ChangeLanguage(QStringLiteral("Klingonisch")));
+    EXPECT_EQ(Main->Settings().UseLanguage, TLanguagePack::BuiltInName);
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(Dialogs.Questions[0].contains(QStringLiteral("Klingonisch.lng")));
+    EXPECT_EQ(LangText(0), QStringLiteral("Linkliste aktualisieren"));
+}
+
+TEST_F(LanguageWalkTest, TheLanguageDialogListsThePacksAndAppliesTheChoice)
+{
+    OpenAll(TLanguagePack::BuiltInName);
+    Main->Action(QStringLiteral("LanguageDialogAction"))->trigger();
+    const auto dialogs = Main->findChildren<TChooseLangForm*>();
+    ASSERT_EQ(dialogs.size(), 2);  // the one of the registry and the command's
+    TChooseLangForm* dialog = dialogs.last();
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox"));
+    ASSERT_EQ(combo->itemText(0), TLanguagePack::BuiltInName);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    const int english = combo->findText(QStringLiteral("English"));
+    ASSERT_GT(english, 0);
+    combo->setCurrentIndex(english);
+    dialog->findChild<QAbstractButton*>(QStringLiteral("OKBtn"))->click();
+    DeliverLanguageChange();
+    EXPECT_EQ(Main->Settings().UseLanguage, QStringLiteral("English"));
+    EXPECT_EQ(Main->Action(QStringLiteral("CloseCurrentAction"))->text(), QStringLiteral("Close active window"));
+}
+
+}  // namespace
