@@ -160,19 +160,26 @@ bool TLanguagePack::LoadLanguageFile(const QString& fileName, QStringList* probl
         report(QStringLiteral("Language file '%1' refused: larger than %2 bytes").arg(fileName).arg(MaxFileSize));
         return false;
     }
+    LoadLanguageData(bytes, fileName, problems);
+    return true;
+}
+
+void TLanguagePack::LoadLanguageData(const QByteArray& bytes, const QString& fileName, QStringList* problems)
+{
     m_texts = DecodePackLines(bytes);
     const QStringList& builtIn = BuiltInTexts();
     for (qsizetype n = 0; n < m_texts.size() && n < builtIn.size(); ++n) {
         const QStringView german = TextOfLine(builtIn.at(n));
         if (PlaceholderCount(TextOfLine(m_texts.at(n))) == PlaceholderCount(german))
             continue;
-        report(QStringLiteral("Language file '%1', text %2: the placeholders differ from the German text, "
-                              "which is used instead")
-                   .arg(fileName)
-                   .arg(n));
+        if (problems) {
+            problems->append(QStringLiteral("Language file '%1', text %2: the placeholders differ from the German "
+                                            "text, which is used instead")
+                                 .arg(fileName)
+                                 .arg(n));
+        }
         m_texts[n] = builtIn.at(n);
     }
-    return true;
 }
 
 bool TLanguagePack::UseLanguage(const QString& name, QStringList* problems)

@@ -37,6 +37,8 @@ public:
     // whose "%s" count differs from the German one is replaced by the German
     // text. Each such finding is appended to problems, once per load.
     bool LoadLanguageFile(const QString& fileName, QStringList* problems = nullptr);
+    // The same from the bytes of a pack; fileName only names it in problems.
+    void LoadLanguageData(const QByteArray& bytes, const QString& fileName, QStringList* problems = nullptr);
     // The start-up choice: the pack file of that name in the pack folder, else
     // the built-in table. False, with the reason in problems, when the name is
     // no plain file name or its file could not be used; the built-in table is
