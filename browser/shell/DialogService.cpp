@@ -122,3 +122,8 @@ std::optional<QString> TMessageBoxDialogService::AskText(QWidget* parent, const 
         return std::nullopt;
     return dialog.textValue();
 }
+
+QString TMessageBoxDialogService::AskFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}

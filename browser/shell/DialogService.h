@@ -33,6 +33,8 @@ public:
                                                     const QStringList& entries) = 0;
     // The save dialog; empty when cancelled.
     virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // A folder chosen in the folder dialog; empty when cancelled.
+    virtual QString AskFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
     // The font dialog limited to the sizes given; none when cancelled.
     virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) = 0;
     // A line of text asked for under a label shown as plain text; none when cancelled.
@@ -51,6 +53,7 @@ public:
     std::optional<QList<int>> SelectEntries(QWidget* parent, const QString& caption,
                                             const QStringList& entries) override;
     QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString AskFolder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) override;
     std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label,
                                    const QString& text) override;

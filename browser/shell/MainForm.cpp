@@ -8,6 +8,7 @@
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/LanguageTranslator.h"
 #include "browser/settings/ChooseLangForm.h"
+#include "browser/settings/OptionsForm.h"
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
@@ -127,6 +128,7 @@ void TMainForm::BindActions()
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
         {"ChooseKivoLangAction", &TMainForm::ChooseKivoLangActionExecute},
         {"LanguageDialogAction", &TMainForm::ChooseKivoLangActionExecute},
+        {"OptionenAction", &TMainForm::OptionenActionExecute},
     };
     m_actions->Bind(this, handlers);
 
@@ -218,20 +220,56 @@ void TMainForm::LoadSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
-        // The FTP client is used only where it was installed with the browser.
-        if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
-            m_settings.UseInternalFTP = false;
         QStringList languageProblems;
         LanguagePack().UseLanguage(m_settings.UseLanguage, &languageProblems);
         for (const QString& problem : languageProblems)
             AddToLittleMemo(problem, true);
         InitializeLanguage();
+        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
+        m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
+        ApplySettings();
+    });
+}
+
+void TMainForm::ApplySettings(bool askForTabs)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ApplySettings", [&] {
+        // The FTP client is used only where it was installed with the browser.
+        if (!FTPClientPresent())
+            m_settings.UseInternalFTP = false;
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
-        Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         m_urlBlocker->ApplySettings();
-        m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
-        InitializeTabState(false);
+        InitializeTabState(askForTabs);
+        for (int i = 0; i < m_browserList->Count(); ++i)
+            m_browserList->GetList(i)->SetTabName();
+    });
+}
+
+bool TMainForm::FTPClientPresent()
+{
+    return QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP"));
+}
+
+void TMainForm::OptionenActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.OptionenActionExecute", [&] {
+        QStringList groupNames;
+        for (const TGroupData& group : Groups)
+            groupNames.append(group.Name);
+        TOptionsForm::TActions actions;
+        actions.DeleteSearchWords = [this] { SearchWords.clear(); };
+        actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
+                          groupNames, FTPClientPresent(), [this](const TOptionsData& data) {
+                              Kivo::Guarded(LogSink(), "TMainForm.OptionenActionExecute", [&] {
+                                  const bool tabLook = data.UseTabs != m_settings.UseTabs
+                                                       || data.UseTabButtons != m_settings.UseTabButtons;
+                                  data.ToSettings(m_settings, Proxies);
+                                  SaveSettingsModel();
+                                  ApplySettings(tabLook);
+                              });
+                          });
     });
 }
 

@@ -92,6 +92,13 @@ public:
     // program folder. "UseLanguage" takes the name only once the pack loaded;
     // otherwise an error box names the file and nothing changes.
     bool ChangeLanguage(const QString& language);
+    // "Programm-Optionen": the options dialog; after OK its values go back to
+    // the settings, are stored and applied.
+    void OptionenActionExecute();
+    // Applies the settings to the running program: the status log, blocking,
+    // the FTP client switch and the tabs (asking first when the tab look
+    // changed while pages are open). Start-up runs it after loading them.
+    void ApplySettings(bool askForTabs = false);
     // Applies "UseTabs" and "UseTabButtons"; with ask and open pages it first
     // asks whether to close them (Ignore: close and open them again afterwards).
     void InitializeTabState(bool ask);
@@ -155,6 +162,7 @@ private:
     void FormCreate();
     void FormShow();
     void LoadSettings();
+    static bool FTPClientPresent();
     void SaveSettings();
     void SaveSettingsModel();
     bool FormCloseQuery();

@@ -11,6 +11,7 @@
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/LanguageTranslator.h"
 #include "browser/settings/OpenSitesForm.h"
+#include "browser/settings/OptionsForm.h"
 #include "browser/shell/BlockURLForm.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
@@ -26,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -49,6 +51,12 @@ struct TWindowEntry {
     const char* Form;  // below browser/
     std::function<QWidget*(TMainForm&)> Open;
 };
+
+IDialogService& Dialogs()
+{
+    static TScriptedDialogs dialogs;
+    return dialogs;
+}
 
 const TWindowEntry kWindows[] = {
     {"shell/MainForm.ui", [](TMainForm& main) -> QWidget* { return &main; }},
@@ -76,6 +84,12 @@ const TWindowEntry kWindows[] = {
          form->SetLines({QStringLiteral("Eins\thttp://eins.test/")}, QString());
          return form;
      }},
+    {"settings/OptionsForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TOptionsForm(Dialogs(), {}, &main);
+         form->SetData(TOptionsData::FromSettings(main.Settings(), main.Proxies), {QStringLiteral("Gruppe")}, true);
+         return form;
+     }},
     {"settings/ChooseLangForm.ui",
      [](TMainForm& main) -> QWidget* {
          auto* form = new TChooseLangForm(&main);
@@ -87,7 +101,8 @@ const TWindowEntry kWindows[] = {
 // Texts that read the same in both languages.
 const QSet<QString> kSameInBoth{
     QStringLiteral("OK"),   QStringLiteral("&OK"),  QStringLiteral("Proxy"),        QStringLiteral("Stop"),
-    QStringLiteral("Zoom"), QStringLiteral("Kivo-Browser"),
+    QStringLiteral("Zoom"), QStringLiteral("Kivo-Browser"), QStringLiteral("Port"),  QStringLiteral("Port:"),
+    QStringLiteral("HTTrack"), QStringLiteral("..."), QStringLiteral("Autostart"), QStringLiteral("Desktop"),
 };
 
 // Widgets that show data, not texts of the program.
@@ -96,6 +111,12 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("SiteList"),        QStringLiteral("BrowserItemsListBox"),
     QStringLiteral("BlockedURLsGrid"), QStringLiteral("ComboBox"),  QStringLiteral("ProgressBar"),
     QStringLiteral("BlockedCountPane"), QStringLiteral("BlockedPopupsCountPane"),
+    // the program version; the start group, the default engine and the proxy
+    // chosen from the user's lists
+    QStringLiteral("VersionPanel"), QStringLiteral("StartUpGroupComboBox"), QStringLiteral("SearchEngineComboBox"),
+    QStringLiteral("SelectedProxyComboBox"), QStringLiteral("EntryList"),
+    QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
+    QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
 };
 
 QString PathOf(const QWidget* widget)
@@ -163,7 +184,7 @@ void CollectWidget(TTexts& texts, QWidget* widget)
         }
     }
     if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
-        for (int c = 0; c < tree->columnCount(); ++c)
+        for (int c = 0; c < tree->columnCount() && !tree->isHeaderHidden(); ++c)
             Add(texts, where + QStringLiteral(".header") + QString::number(c), tree->headerItem()->text(c));
         int row = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it, ++row) {
@@ -172,6 +193,12 @@ void CollectWidget(TTexts& texts, QWidget* widget)
                 Add(texts, where + cell, (*it)->text(c));
                 Add(texts, where + cell + QStringLiteral(".tip"), (*it)->toolTip(c));
             }
+        }
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        for (int row = 0; row < list->count(); ++row) {
+            Add(texts, where + QStringLiteral(".item%1").arg(row), list->item(row)->text());
+            Add(texts, where + QStringLiteral(".item%1.tip").arg(row), list->item(row)->toolTip());
         }
     }
     if (auto* table = qobject_cast<QTableWidget*>(widget)) {

@@ -40,6 +40,11 @@ public:
         Questions.append(caption);
         return SaveFileName;
     }
+    QString AskFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        Questions.append(caption);
+        return Folder;
+    }
     std::optional<QFont> ChooseFont(QWidget*, const QFont&, int, int) override { return Font; }
     std::optional<QString> AskText(QWidget*, const QString&, const QString& label, const QString&) override
     {
@@ -50,6 +55,7 @@ public:
     QStringList Offered;
     std::optional<QList<int>> Selection;
     QString SaveFileName;
+    QString Folder;
     std::optional<QFont> Font;
     std::optional<QString> Text;
     QStringList Questions;
