@@ -88,7 +88,11 @@ TOptionsData TOptionsData::FromSettings(const TXIniClass& settings, const TProxi
     data.NewsNames = settings.NewsNames;
     data.NewsURLs = settings.NewsURLs;
     data.BlockedURLs = settings.BlockedURLs;
-    data.Aliases = settings.Aliases;
+    for (const QString& line : settings.Aliases) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        data.AliasNames.append(equals < 0 ? line : line.left(equals));
+        data.AliasAddresses.append(equals < 0 ? QString() : line.mid(equals + 1));
+    }
     data.Proxies = proxies;
     return data;
 }
@@ -114,11 +118,13 @@ void TOptionsData::ToSettings(TXIniClass& settings, TProxiesDataArray& proxies) 
     settings.NewsNames = NewsNames;
     settings.NewsURLs = NewsURLs;
     settings.BlockedURLs = BlockedURLs;
-    settings.Aliases = Aliases;
+    settings.Aliases.clear();
+    for (qsizetype i = 0; i < AliasNames.size(); ++i)
+        settings.Aliases.append(AliasNames[i] + QLatin1Char('=') + AliasAddresses.value(i));
     proxies = Proxies;
 }
 
-QList<TOptionsError> TOptionsData::Validate() const
+QList<TOptionsError> TOptionsData::Validate(const TOptionsData* opened) const
 {
     QList<TOptionsError> errors;
     const auto add = [&errors](const char* page, const char* control, const QString& message) {
@@ -128,8 +134,10 @@ QList<TOptionsError> TOptionsData::Validate() const
         if (HasLineBreak(text))
             add(page, control, LangText(351));
     };
-    const auto folder = [&](const char* page, const char* control, const QString& path) {
+    const auto folder = [&](const char* page, const char* control, const QString& path, const QString& openedPath) {
         singleLine(page, control, path);
+        if (opened && path == openedPath)
+            return;
         if (!path.isEmpty() && !QFileInfo(path).isDir())
             add(page, control, LanguagePack().Format(345, {path}));
     };
@@ -154,11 +162,10 @@ QList<TOptionsError> TOptionsData::Validate() const
     };
 
     // "Alias"
-    for (const QString& line : Aliases) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? line : line.left(equals);
-        singleLine("AliasPage", "AliasEditor", line);
-        if (name.isEmpty() || HasBlank(name))
+    for (qsizetype i = 0; i < AliasNames.size(); ++i) {
+        const QString& name = AliasNames[i];
+        singleLine("AliasPage", "AliasEditor", AliasAddresses.value(i));
+        if (name.isEmpty() || HasBlank(name) || name.contains(QLatin1Char('=')))
             add("AliasPage", "AliasEditor", LanguagePack().Format(350, {name}));
     }
     // "Autovervollständigung"
@@ -173,7 +180,7 @@ QList<TOptionsError> TOptionsData::Validate() const
     for (const auto& completion : completions)
         singleLine("AutoCompletePage", completion.Control, completion.Text);
     // "Extras"
-    folder("ExtrasPage", "SavePicsToDirEdit", SavePicsToDir);
+    folder("ExtrasPage", "SavePicsToDirEdit", SavePicsToDir, opened ? opened->SavePicsToDir : QString());
     // "Proxy"
     for (const TProxies& proxy : Proxies) {
         if (proxy.Host.trimmed().isEmpty() || HasBlank(proxy.Host))
@@ -188,13 +195,13 @@ QList<TOptionsError> TOptionsData::Validate() const
     if (!SearchNames.isEmpty() && (StandardSearchEngine < 0 || StandardSearchEngine >= SearchNames.size()))
         add("SearchPage", "SearchEngineComboBox", LangText(362));
     // "HTTrack"
-    folder("HTTrackPage", "HTTrackDirEdit", HTTrackDir);
-    if (!HTTrackDir.isEmpty() && QFileInfo(HTTrackDir).isDir()) {
+    folder("HTTrackPage", "HTTrackDirEdit", HTTrackDir, opened ? opened->HTTrackDir : QString());
+    if (!HTTrackDir.isEmpty() && QFileInfo(HTTrackDir).isDir() && !(opened && HTTrackDir == opened->HTTrackDir)) {
         const QFileInfo program(QDir(HTTrackDir).filePath(QStringLiteral("httrack")));
         if (!program.isFile() || !program.isExecutable())
             add("HTTrackPage", "HTTrackDirEdit", LanguagePack().Format(346, {HTTrackDir}));
     }
-    folder("HTTrackPage", "HTBaseDirEdit", HTBaseDir);
+    folder("HTTrackPage", "HTBaseDirEdit", HTBaseDir, opened ? opened->HTBaseDir : QString());
     // "Nachrichten", "Übersetzung"
     namedList("NewsPage", "NewsEditor", NewsNames, NewsURLs, false);
     namedList("TranslationPage", "TranslationEditor", TranslationNames, TranslationURLs, false);

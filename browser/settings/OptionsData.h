@@ -38,14 +38,18 @@ public:
     QStringList NewsNames;
     QStringList NewsURLs;
     QStringList BlockedURLs;
-    QStringList Aliases;  // short name "=" address
+    // The alias lines split at their first "=".
+    QStringList AliasNames;
+    QStringList AliasAddresses;
     TProxiesDataArray Proxies;
 
     static TOptionsData FromSettings(const TXIniClass& settings, const TProxiesDataArray& proxies);
     // Copies back the owned keys and the lists; everything else stays.
     void ToSettings(TXIniClass& settings, TProxiesDataArray& proxies) const;
-    // Every problem, in the order of the pages; empty when all values may be stored.
-    QList<TOptionsError> Validate() const;
+    // Every problem, in the order of the pages; empty when all values may be
+    // stored. Folders equal to those of `opened` (the values the dialog was
+    // opened with) are not looked for, so a folder gone since does not block OK.
+    QList<TOptionsError> Validate(const TOptionsData* opened = nullptr) const;
 
     // The keys of the setting file that the dialog edits.
     static const QStringList& OwnedKeys();

@@ -287,14 +287,7 @@ void TOptionsForm::SetData(const TOptionsData& data, const QStringList& groupNam
     ui->TranslationDefaultComboBox->setCurrentIndex(int(TOptionsData::TranslationDefaults().indexOf(data.TranslationDefault)));
     FillGrid(ui->TranslationEditor, data.TranslationNames, data.TranslationURLs);
     FillGrid(ui->NewsEditor, data.NewsNames, data.NewsURLs);
-    QStringList aliasNames;
-    QStringList aliasAddresses;
-    for (const QString& line : data.Aliases) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        aliasNames.append(equals < 0 ? line : line.left(equals));
-        aliasAddresses.append(equals < 0 ? QString() : line.mid(equals + 1));
-    }
-    FillGrid(ui->AliasEditor, aliasNames, aliasAddresses);
+    FillGrid(ui->AliasEditor, data.AliasNames, data.AliasAddresses);
     ApplyCodeTexts();
     UpdateEnabledStates();
 }
@@ -358,12 +351,7 @@ TOptionsData TOptionsForm::Data() const
         data.TranslationDefault = translation;
     ReadGrid(ui->TranslationEditor, data.TranslationNames, &data.TranslationURLs);
     ReadGrid(ui->NewsEditor, data.NewsNames, &data.NewsURLs);
-    QStringList aliasNames;
-    QStringList aliasAddresses;
-    ReadGrid(ui->AliasEditor, aliasNames, &aliasAddresses);
-    data.Aliases.clear();
-    for (qsizetype i = 0; i < aliasNames.size(); ++i)
-        data.Aliases.append(aliasNames[i] + QLatin1Char('=') + aliasAddresses.value(i));
+    ReadGrid(ui->AliasEditor, data.AliasNames, &data.AliasAddresses);
     return data;
 }
 
@@ -562,7 +550,7 @@ void TOptionsForm::MarkControl(QWidget* control)
 bool TOptionsForm::CheckValues()
 {
     const TOptionsData data = Data();
-    const QList<TOptionsError> errors = data.Validate();
+    const QList<TOptionsError> errors = data.Validate(&m_data);
     if (errors.isEmpty()) {
         MarkControl(nullptr);
         return true;
