@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     pack.LoadLanguageData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("fuzz"));
     const TLanguagePack german;
     const QStringList arguments{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    for (int n = -1; n <= TLanguagePack::BuiltInCount(); ++n) {
+    // Every number the program can ask for; a pack may hold more lines.
+    for (int n = -1; n < TLanguagePack::BuiltInCount(); ++n) {
         const QString text = pack.GetText(n);
         if (text.size() > TLanguagePack::MaxLineLength)
             std::abort();

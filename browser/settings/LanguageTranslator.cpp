@@ -3,6 +3,7 @@
 #include "browser/settings/LanguagePack.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QList>
 #include <QPointer>
@@ -33,27 +34,35 @@ void TLanguageTranslator::InstallLanguage()
     auto* application = QCoreApplication::instance();
     if (!application)
         return;
+    // Qt's catalogues are read once per language and kept for the next switch.
+    static QHash<QString, QList<QPointer<QTranslator>>> catalogues;
     static QList<QPointer<QTranslator>> installed;
     for (const QPointer<QTranslator>& translator : std::as_const(installed)) {
-        if (translator) {
+        if (translator)
             QCoreApplication::removeTranslator(translator);
-            delete translator.data();
-        }
     }
     installed.clear();
 
     // Qt's own texts first: the pack's translator, installed last, is asked first.
     const QString code = LanguagePack().LanguageCode();
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalogue : {"qtbase", "qtwebengine", "qscintilla"}) {
-        auto* translator = new QTranslator(application);
-        if (translator->load(QString::fromLatin1(catalogue) + QLatin1Char('_') + code, folder)
-            && QCoreApplication::installTranslator(translator))
-            installed.append(translator);
-        else
-            delete translator;
+    if (!catalogues.contains(code)) {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        QList<QPointer<QTranslator>>& loaded = catalogues[code];
+        for (const char* catalogue : {"qtbase", "qtwebengine", "qscintilla"}) {
+            auto* translator = new QTranslator(application);
+            if (translator->load(QString::fromLatin1(catalogue) + QLatin1Char('_') + code, folder))
+                loaded.append(translator);
+            else
+                delete translator;
+        }
     }
-    auto* pack = new TLanguageTranslator(application);
+    for (const QPointer<QTranslator>& translator : std::as_const(catalogues[code])) {
+        if (translator && QCoreApplication::installTranslator(translator))
+            installed.append(translator);
+    }
+    static QPointer<TLanguageTranslator> pack;
+    if (!pack)
+        pack = new TLanguageTranslator(application);
     QCoreApplication::installTranslator(pack);
-    installed.append(pack);
+    installed.append(pack.data());
 }

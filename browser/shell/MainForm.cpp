@@ -353,6 +353,8 @@ void TMainForm::changeEvent(QEvent* event)
                 urlLabel->setText(LangText(331));
             m_datePane->setText(DatePaneText(QDate::currentDate()));
             UpdateLastClosedAction();
+            for (int i = 0; i < m_browserList->Count(); ++i)
+                m_browserList->GetList(i)->SetTabName();
         });
     }
     QMainWindow::changeEvent(event);

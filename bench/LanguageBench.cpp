@@ -1,0 +1,94 @@
+// A language switch with 20 pages and every dialog open, and the options
+// dialog opened over a block list of 1,000 patterns. One frame is 16 ms; the
+// dialog should open within 100 ms.
+
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/FakeWebView.h"
+#include "browser/settings/ChooseLangForm.h"
+#include "browser/settings/LanguagePack.h"
+#include "browser/settings/OpenSitesForm.h"
+#include "browser/settings/OptionsForm.h"
+#include "browser/shell/BlockURLForm.h"
+#include "browser/shell/DialogService.h"
+#include "browser/shell/EditBlockForm.h"
+#include "browser/shell/MainForm.h"
+#include "browser/shell/MultiSelectForm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The browser runs inside a private home while it is measured.
+class TPrivateHome {
+public:
+    TPrivateHome()
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, m_dir.path().toUtf8() + '/' + name);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void DeliverLanguageChange()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+void BM_LanguageSwitch(benchmark::State& state)
+{
+    TPrivateHome home;
+    TFakeWebViewFactory factory;
+    TMessageBoxDialogService dialogs;
+    TMainForm main(factory, dialogs);
+    main.show();
+    for (int i = 0; i < 20; ++i)
+        main.OpenInNewPage(QStringLiteral("http://page%1.test/").arg(i));
+    std::vector<QWidget*> windows{new TBlockURLForm(&main), new TEditBlockForm(&main), new TMultiSelectForm(&main),
+                                  new TOpenSitesForm(&main), new TChooseLangForm(&main)};
+    auto* options = new TOptionsForm(dialogs, {}, &main);
+    options->SetData(TOptionsData::FromSettings(main.Settings(), main.Proxies), {}, false);
+    windows.push_back(options);
+    for (QWidget* window : windows)
+        window->show();
+    DeliverLanguageChange();
+    bool english = false;
+    for (auto _ : state) {
+        english = !english;
+        main.ChangeLanguage(english ? QStringLiteral("English") : TLanguagePack::BuiltInName);
+        DeliverLanguageChange();
+    }
+    main.ChangeLanguage(TLanguagePack::BuiltInName);
+    DeliverLanguageChange();
+    main.CloseWithoutAsking();
+}
+BENCHMARK(BM_LanguageSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_OptionsOpenWith1000Patterns(benchmark::State& state)
+{
+    TPrivateHome home;
+    TFakeWebViewFactory factory;
+    TMessageBoxDialogService dialogs;
+    TMainForm main(factory, dialogs);
+    main.show();
+    TOptionsData data = TOptionsData::FromSettings(main.Settings(), main.Proxies);
+    data.BlockedURLs.clear();
+    for (int i = 0; i < 1000; ++i)
+        data.BlockedURLs.append(QStringLiteral("*werbung%1.example.org/banner/*").arg(i));
+    for (auto _ : state) {
+        TOptionsForm options(dialogs, {}, &main);
+        options.SetData(data, {}, false);
+        options.show();
+        QCoreApplication::processEvents();
+    }
+    main.CloseWithoutAsking();
+}
+BENCHMARK(BM_OptionsOpenWith1000Patterns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
