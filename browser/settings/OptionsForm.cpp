@@ -161,9 +161,12 @@ TOptionsForm::TOptionsForm(IDialogService& dialogs, TActions actions, QWidget* p
     connect(ui->SetAsStandardBrowserBtn, &QPushButton::clicked, this, [this] {
         if (!m_actions.RegisterAsStandardBrowser)
             return;
-        const bool registered = m_actions.RegisterAsStandardBrowser();
-        m_dialogs.ShowDialogBox(this, windowTitle(), LangText(registered ? 357 : 364),
-                                registered ? TDialogType::Information : TDialogType::Error, QMessageBox::Ok);
+        m_actions.RegisterAsStandardBrowser([form = QPointer<TOptionsForm>(this)](bool registered) {
+            if (form)
+                form->m_dialogs.ShowDialogBox(form, form->windowTitle(), LangText(registered ? 357 : 364),
+                                              registered ? TDialogType::Information : TDialogType::Error,
+                                              QMessageBox::Ok);
+        });
     });
     ApplyCodeTexts();
     ShowPage(QStringLiteral("AllgemeinPage"));

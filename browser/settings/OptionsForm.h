@@ -32,7 +32,8 @@ public:
     struct TActions {
         std::function<bool(TShortcutPlace)> ShortcutExists;
         std::function<void(TShortcutPlace, bool)> SetShortcut;
-        std::function<bool()> RegisterAsStandardBrowser;
+        // Calls its argument with the result once the registration has ended.
+        std::function<void(std::function<void(bool)>)> RegisterAsStandardBrowser;
         std::function<void()> DeleteSearchWords;
         std::function<void()> DeleteTypedURLs;
     };

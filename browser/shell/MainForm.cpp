@@ -13,6 +13,7 @@
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/CaptionFlash.h"
+#include "browser/shell/DesktopShortcuts.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
 #include "browser/shell/TemporaryFiles.h"
@@ -260,6 +261,30 @@ void TMainForm::OptionenActionExecute()
         TOptionsForm::TActions actions;
         actions.DeleteSearchWords = [this] { SearchWords.clear(); };
         actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        if (!m_shortcuts)
+            m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);
+        const auto place = [](TOptionsForm::TShortcutPlace place) {
+            switch (place) {
+            case TOptionsForm::TShortcutPlace::StartMenu:
+                return TDesktopShortcuts::TPlace::StartMenu;
+            case TOptionsForm::TShortcutPlace::Autostart:
+                return TDesktopShortcuts::TPlace::Autostart;
+            case TOptionsForm::TShortcutPlace::Desktop:
+                break;
+            }
+            return TDesktopShortcuts::TPlace::Desktop;
+        };
+        actions.ShortcutExists = [this, place](TOptionsForm::TShortcutPlace where) {
+            return m_shortcuts->Exists(place(where));
+        };
+        actions.SetShortcut = [this, place](TOptionsForm::TShortcutPlace where, bool present) {
+            if (!m_shortcuts->Set(place(where), present))
+                AddToLittleMemo(LangText(249) + QStringLiteral(" (") + m_shortcuts->FileOf(place(where)) + QLatin1Char(')'),
+                                true);
+        };
+        actions.RegisterAsStandardBrowser = [this](std::function<void(bool)> done) {
+            m_shortcuts->RegisterAsStandardBrowser(std::move(done));
+        };
         TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
                           groupNames, FTPClientPresent(), [this](const TOptionsData& data) {
                               Kivo::Guarded(LogSink(), "TMainForm.OptionenActionExecute", [&] {

@@ -25,6 +25,7 @@ class QProgressBar;
 class TActionRegistry;
 class TBrowserList;
 class TCaptionFlash;
+class TDesktopShortcuts;
 class TStatusArea;
 class TStatusLog;
 class TTemporaryFiles;
@@ -198,6 +199,7 @@ private:
     TStatusArea* m_statusArea = nullptr;
     TCaptionFlash* m_captionFlash = nullptr;
     TURLBlocker* m_urlBlocker = nullptr;
+    TDesktopShortcuts* m_shortcuts = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

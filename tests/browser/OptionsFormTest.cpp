@@ -12,6 +12,7 @@
 #include "browser/settings/OptionsData.h"
 #include "browser/settings/OptionsForm.h"
 #include "browser/settings/XIniClass.h"
+#include "browser/shell/DesktopShortcuts.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/StatusLog.h"
 
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -381,6 +383,25 @@ TEST_F(OptionsFormTest, OKAppliesWithoutRestart)
     EXPECT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(tabs->tabBar()->isHidden());
     EXPECT_EQ(Form->BrowserList().Count(), 1);
+}
+
+TEST_F(OptionsFormTest, ShortcutItemsActAtOnce)
+{
+    Start();
+    TOptionsForm* options = Open();
+    auto* checks = Control<QListWidget>(options, "MainCheckList");
+    const QString autostart = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/kivobrowser.desktop");
+    ASSERT_TRUE(checks->item(38)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(checks->item(38)->checkState(), Qt::Unchecked);
+    checks->item(38)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(QFileInfo::exists(autostart));
+    Control<QPushButton>(options, "CancelButton")->click();
+    EXPECT_TRUE(QFileInfo::exists(autostart));
+    options = Open();
+    checks = Control<QListWidget>(options, "MainCheckList");
+    EXPECT_EQ(checks->item(38)->checkState(), Qt::Checked);
+    checks->item(38)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(QFileInfo::exists(autostart));
 }
 
 }  // namespace
