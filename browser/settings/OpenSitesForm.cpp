@@ -7,6 +7,7 @@ TOpenSitesForm::TOpenSitesForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOpenSitesForm>())
 {
     ui->setupUi(this);
+    m_designCaption = windowTitle();
     connect(ui->MarkAllButton, &QPushButton::clicked, this, &TOpenSitesForm::MarkAllButtonClick);
     connect(ui->MarkNoneButton, &QPushButton::clicked, this, &TOpenSitesForm::MarkNoneButtonClick);
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -18,7 +19,7 @@ TOpenSitesForm::~TOpenSitesForm() = default;
 void TOpenSitesForm::SetLines(const QStringList& lines, const QString& captionSuffix)
 {
     m_captionSuffix = captionSuffix;
-    setWindowTitle(windowTitle() + captionSuffix);
+    setWindowTitle(m_designCaption + captionSuffix);
     ui->SiteList->clear();
     for (const QString& line : lines) {
         auto* item = new QListWidgetItem(line, ui->SiteList);
@@ -76,7 +77,8 @@ void TOpenSitesForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
-        setWindowTitle(windowTitle() + m_captionSuffix);
+        m_designCaption = windowTitle();
+        setWindowTitle(m_designCaption + m_captionSuffix);
     }
     QDialog::changeEvent(event);
 }

@@ -41,5 +41,6 @@ private:
     void SetAllChecked(bool checked);
 
     std::unique_ptr<Ui::TOpenSitesForm> ui;
+    QString m_designCaption;
     QString m_captionSuffix;
 };
