@@ -9,9 +9,11 @@
 #include "browser/shell/SingleInstance.h"
 #include "browser/shell/SplashForm.h"
 #include "browser/shell/TerminationSignals.h"
+#include "common/StartupTrace.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -41,16 +43,36 @@ int HandOver(int argc, char** argv, const TStartOptions& start)
     return app.exec();
 }
 
-// Only an address that the page list opens directly is prepared early; one
-// that goes elsewhere (an FTP address) waits for the window.
-bool IsFirstPageAddress(const QString& address)
+// With the start-up trace on: every event delivery of the main thread that
+// takes 8 ms or more is marked, with its kind and receiver.
+class TTracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const double start = Kivo::StartupTrace::Elapsed();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const double took = Kivo::StartupTrace::Elapsed() - start;
+        if (took >= 8) {
+            const QByteArray label = "event " + QByteArray::number(type) + " to "
+                                     + receiver->metaObject()->className() + " " + receiver->objectName().toUtf8()
+                                     + " took " + QByteArray::number(took, 'f', 1) + " ms";
+            Kivo::StartupTrace::Mark(label.constData());
+        }
+        return result;
+    }
+};
+
+bool IsNetworkPage(const QUrl& url)
 {
-    const QUrl url = TBrowserList::AddressToUrl(address);
-    return !address.isEmpty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")
-                                  || url.scheme() == QLatin1String("file"));
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-// The window and what hangs on it, built once the first page's request is out.
+// The window and what hangs on it. The window is built, the settings read and
+// the first page asked for before it appears; it is shown, in its final
+// geometry, once that page's request is out, so that the engine starts the
+// page before it sets up the view's drawing, and the page lands in a shown view.
 class TStartUp {
 public:
     TStartUp(TWebEngineFactory& factory, IDialogService& dialogs, TStartOptions start, bool splash)
@@ -66,7 +88,7 @@ public:
     void Run(TSingleInstance& instance, TTerminationSignals& termination)
     {
         QObject::connect(&instance, &TSingleInstance::OpenRequested, [this](const QString& text) {
-            if (m_form)
+            if (m_form && m_form->isVisible())
                 m_form->QueueOpenURL(text);
             else
                 m_pending.append(text);
@@ -74,47 +96,65 @@ public:
         QObject::connect(&termination, &TTerminationSignals::Requested, [this] {
             if (m_form)
                 m_form->CloseWithoutAsking();
-            else
+            // A window never shown is not the last one to close.
+            if (!m_shownOnce)
                 QCoreApplication::quit();
         });
-        if (!IsFirstPageAddress(m_start.Address)) {
-            BuildWindow();
+        Kivo::StartupTrace::Mark("window: build");
+        m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
+        Kivo::StartupTrace::Mark("window: built");
+        m_form->PrepareShow();
+        IWebView* first = m_form->IsStartUpComplete() ? nullptr : m_form->BrowserList().GetActive();
+        if (!first || !IsNetworkPage(first->Url())) {
+            Show();
             return;
         }
-        // The first page does not wait for the window: its request leaves first,
-        // and the page list takes the view over when it opens the same address.
-        m_factory.PrepareFirstView(TBrowserList::AddressToUrl(m_start.Address), [this] { BuildWindow(); });
-        QTimer::singleShot(300, [this] { BuildWindow(); });
+        m_factory.WatchFirstRequest(first, [this] { Show(); });
+        QTimer::singleShot(kLatestShowMs, m_form.get(), [this] { Show(); });
     }
 
     ~TStartUp() { m_form.reset(); }
 
 private:
-    void BuildWindow()
+    // The window appears at the latest this long after it was built.
+    static constexpr int kLatestShowMs = 300;
+    // The splash comes only when the first page keeps the user waiting.
+    static constexpr int kSplashAfterMs = 400;
+
+    void Show()
     {
-        if (m_form)
+        if (!m_form || std::exchange(m_shownOnce, true))
             return;
-        m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
-        // The splash comes once the first page is under way (at the latest after
-        // a second), so that it never delays the page.
-        if (m_splash) {
-            auto due = std::make_shared<bool>(true);
-            const auto showSplash = [due] {
-                if (std::exchange(*due, false))
-                    (new TSplashForm)->show();
-            };
-            QObject::connect(m_form.get(), &TMainForm::FirstPageUnderWay, m_form.get(), showSplash);
-            QTimer::singleShot(1000, m_form.get(), showSplash);
-        }
+        Kivo::StartupTrace::Mark("window: show");
         m_form->show();
+        Kivo::StartupTrace::Mark("window: shown");
+        if (m_splash && !m_form->IsStartUpComplete())
+            ShowSplashWhileWaiting();
         for (const QString& text : std::exchange(m_pending, {}))
             m_form->QueueOpenURL(text);
+    }
+
+    // The splash never covers a painted page: it appears only while the first
+    // page is still unpainted a while after the window, and goes at its first
+    // frame (or after its own time).
+    void ShowSplashWhileWaiting()
+    {
+        TMainForm* form = m_form.get();
+        QTimer::singleShot(kSplashAfterMs, form, [form] {
+            if (form->IsStartUpComplete() || form->Closing)
+                return;
+            QPointer<TSplashForm> splash = new TSplashForm;
+            QObject::connect(form, &TMainForm::StartUpCompleted, splash, &QWidget::close);
+            QObject::connect(form, &QObject::destroyed, splash, &QWidget::close);
+            splash->show();
+        });
     }
 
     TWebEngineFactory& m_factory;
     IDialogService& m_dialogs;
     TStartOptions m_start;
     bool m_splash;
+    bool m_shownOnce = false;
     std::unique_ptr<TMainForm> m_form;
     QStringList m_pending;
 };
@@ -123,6 +163,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    Kivo::StartupTrace::Mark("main");
     // Named before the lock is taken: the lock file records the program name, so
     // that a lock left by a crashed browser whose process number was reused by
     // another program counts as stale.
@@ -134,14 +175,23 @@ int main(int argc, char** argv)
         return HandOver(argc, argv, start);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    Kivo::StartupTrace::Mark("instance checked");
+    std::unique_ptr<QApplication> application = Kivo::StartupTrace::Enabled()
+                                                     ? std::make_unique<TTracingApplication>(argc, argv)
+                                                     : std::make_unique<QApplication>(argc, argv);
+    QApplication& app = *application;
+    Kivo::StartupTrace::Mark("application made");
     QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
     TTerminationSignals terminationSignals;
     LanguagePack();
     instance.Listen();
     const bool splash = !start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 
+    // The engine's profile is set up before the window is built, so that its
+    // processes start while the widgets are made.
     TWebEngineFactory factory;
+    factory.Profile();
+    Kivo::StartupTrace::Mark("engine started");
     TMessageBoxDialogService dialogs;
     TStartUp startUp(factory, dialogs, start, splash);
     startUp.Run(instance, terminationSignals);

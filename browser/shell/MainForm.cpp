@@ -16,8 +16,10 @@
 #include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
 #include "common/PrivateFolder.h"
+#include "common/StartupTrace.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QStyle>
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -38,6 +41,12 @@
 #include <QTreeWidget>
 
 const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
+
+namespace {
+// The start-up completes at the latest this long after the first showing,
+// also when the first page never paints (a failed load, scripts switched off).
+constexpr int kStartUpPaintWaitMs = 4000;
+}  // namespace
 
 TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
     : QMainWindow(parent)
@@ -179,6 +188,34 @@ void TMainForm::BindActions()
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
 }
 
+void TMainForm::PrepareShow()
+{
+    FormShow();
+}
+
+QList<QWidget*> TMainForm::WindowParts() const
+{
+    return {m_ui->MainToolBar, m_ui->AddressToolBar, m_ui->StatusBar, m_ui->BrowserItemsListBox,
+            m_ui->BrowserPageControl->tabBar(), m_ui->StatusPanel};
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // While the first page is still unpainted, every repaint of the window
+    // (a moving progress bar, a new tab text) also composes the page's view and
+    // delays its first frame: after the window's first complete paint, its parts
+    // hold still until the page is on screen, then show their state at once.
+    if (!m_startUpComplete && !m_partsFrozen && !std::exchange(m_firstPaintSeen, true))
+        QTimer::singleShot(0, this, [this] {
+            if (m_startUpComplete)
+                return;
+            m_partsFrozen = true;
+            for (QWidget* part : WindowParts())
+                part->setUpdatesEnabled(false);
+        });
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -190,23 +227,67 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (std::exchange(m_formShown, true))
+        return;
     Kivo::Guarded(LogSink(), "TMainForm.FormShow", [&] {
+        Kivo::StartupTrace::Mark("FormShow");
         DeleteAllTempFiles();
         LoadSettings();
-        // The first page first: nothing below is needed to show it.
-        OpenStartPages();
-        m_datePane->setText(DatePaneText(QDate::currentDate()));
+        // The window has its final size before it first appears.
         if (m_settings.StartMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (m_settings.FormWidth > 0 && m_settings.FormHeight > 0)
             setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
-        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        m_datePane->setText(DatePaneText(QDate::currentDate()));
         m_ui->StatusPageControl->setCurrentIndex(0);
+        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        OpenStartPages();
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
-        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         ++m_settings.NumberOfStarts;
     });
+    // Nothing to wait for: no page, or none that will paint (a choice is open).
+    if (!m_firstPage)
+        QTimer::singleShot(0, this, &TMainForm::CompleteStartUp);
+    else
+        QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
+}
+
+void TMainForm::WatchFirstPage(IWebView* view)
+{
+    if (m_firstPage || m_startUpComplete || !view)
+        return;
+    m_firstPage = view;
+    connect(view, &IWebView::FirstFramePainted, this, &TMainForm::CompleteStartUp, Qt::SingleShotConnection);
+}
+
+void TMainForm::CompleteStartUp()
+{
+    if (m_startUpComplete || m_destroyed)
+        return;
+    m_startUpComplete = true;
+    Kivo::StartupTrace::Mark("start-up: complete");
+    if (std::exchange(m_partsFrozen, false)) {
+        for (QWidget* part : WindowParts())
+            part->setUpdatesEnabled(true);
+    }
+    Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
+        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
+        // The other saved pages load behind the first one, which stays active.
+        IWebView* active = m_browserList->GetActive();
+        {
+            m_openInBackground = active != nullptr;
+            const auto restore = qScopeGuard([this] { m_openInBackground = false; });
+            for (const QString& url : std::exchange(m_deferredPages, {})) {
+                if (Closing)
+                    break;
+                OpenInNewPage(url);
+            }
+        }
+        if (std::exchange(m_selectFirstPageLater, false))
+            SelectFirstPage();
+    });
+    Q_EMIT StartUpCompleted();
 }
 
 void TMainForm::LoadSettings()
@@ -330,11 +411,21 @@ QList<TSavedPage> TMainForm::OpenPages() const
 
 bool TMainForm::OpenSavedPage(const QString& url)
 {
+    // Before the first page is on screen, only the first one opens.
+    if (!m_startUpComplete && m_browserList->Count() > 0) {
+        m_deferredPages.append(url);
+        return true;
+    }
     return OpenInNewPage(url) != nullptr;
 }
 
 void TMainForm::SelectFirstPage()
 {
+    // The saved pages count as open (and may be stored) only once all are.
+    if (!m_deferredPages.isEmpty()) {
+        m_selectFirstPageLater = true;
+        return;
+    }
     m_startPagesOpened = true;
     if (m_browserList->Count() == 0)
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
@@ -598,9 +689,15 @@ void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowse
         ++m_pagesOpened;
         if (m_browserList->GetBrowserPageControlIndex(view) >= 0)
             return;
+        if (!m_startUpComplete)
+            WatchFirstPage(view);
         auto* item = new QTreeWidgetItem(QStringList{address});
         item->setData(0, Qt::UserRole, TBrowserList::NodeData(view));
         m_ui->BrowserItemsListBox->addTopLevelItem(item);
+        if (m_openInBackground) {
+            m_browserList->Update(m_browserList->GetActive());
+            return;
+        }
         m_ui->BrowserItemsListBox->setCurrentItem(item);
         const QSignalBlocker quiet(m_ui->BrowserPageControl);
         m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserItemsListBox->indexOfTopLevelItem(item));

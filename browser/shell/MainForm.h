@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -43,6 +44,15 @@ public:
     TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start = {}, QWidget* parent = nullptr);
     // FormDestroy.
     ~TMainForm() override;
+
+    // The work of the first showing (settings, geometry, the first page), done
+    // before the window appears so that it is shown once, complete, with the
+    // first page already loading in its tab. show() does it when not yet done.
+    void PrepareShow();
+    // The first page is painted, or there is none to wait for: the start-up
+    // work that the first frame does not need has run (saved pages after the
+    // first one, the log's font).
+    bool IsStartUpComplete() const { return m_startUpComplete; }
 
     TBrowserList& BrowserList() { return *m_browserList; }
     TStatusLog& StatusLog() { return *m_statusLog; }
@@ -135,9 +145,12 @@ public:
 Q_SIGNALS:
     // The first page of this run reported progress.
     void FirstPageUnderWay();
+    // Once, when the start-up is complete (see IsStartUpComplete).
+    void StartUpCompleted();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -151,6 +164,9 @@ private:
     void FormClose();
     void FormDestroy();
     void OpenStartPages();
+    void WatchFirstPage(IWebView* view);
+    QList<QWidget*> WindowParts() const;
+    void CompleteStartUp();
     void WMOpenURL();
     void BringAppToFront();
     void BindActions();
@@ -193,5 +209,14 @@ private:
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
     bool m_firstProgressSeen = false;
+    bool m_formShown = false;
+    bool m_startUpComplete = false;
+    bool m_firstPaintSeen = false;
+    bool m_partsFrozen = false;
+    bool m_openInBackground = false;
+    bool m_selectFirstPageLater = false;
+    QPointer<IWebView> m_firstPage;
+    // Saved pages after the first, opened once the first one is painted.
+    QStringList m_deferredPages;
     QStringList m_pendingOpenURLs;
 };

@@ -119,6 +119,8 @@ Q_SIGNALS:
     void LoadProgressChanged(int percent);
     void LoadFinished(bool ok);
     void TitleChanged(const QString& title);
+    // The first frame of a new document of the page was painted in a shown view.
+    void FirstFramePainted();
     void NavigationStateChanged();
     void CloseRequested();
     void NewWindowRequested(TNewWindowRequest& request);
