@@ -100,6 +100,13 @@ public:
             if (!m_shownOnce)
                 QCoreApplication::quit();
         });
+        // The splash is the sign of life until the window appears, and goes
+        // when it does: it never covers the page.
+        if (m_splash) {
+            m_splashForm = new TSplashForm;
+            m_splashForm->setAttribute(Qt::WA_QuitOnClose, false);
+            m_splashForm->show();
+        }
         Kivo::StartupTrace::Mark("window: build");
         m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
         Kivo::StartupTrace::Mark("window: built");
@@ -118,8 +125,6 @@ public:
 private:
     // The window appears at the latest this long after it was built.
     static constexpr int kLatestShowMs = 300;
-    // The splash comes only when the first page keeps the user waiting.
-    static constexpr int kSplashAfterMs = 400;
 
     void Show()
     {
@@ -127,27 +132,11 @@ private:
             return;
         Kivo::StartupTrace::Mark("window: show");
         m_form->show();
+        if (m_splashForm)
+            m_splashForm->close();
         Kivo::StartupTrace::Mark("window: shown");
-        if (m_splash && !m_form->IsStartUpComplete())
-            ShowSplashWhileWaiting();
         for (const QString& text : std::exchange(m_pending, {}))
             m_form->QueueOpenURL(text);
-    }
-
-    // The splash never covers a painted page: it appears only while the first
-    // page is still unpainted a while after the window, and goes at its first
-    // frame (or after its own time).
-    void ShowSplashWhileWaiting()
-    {
-        TMainForm* form = m_form.get();
-        QTimer::singleShot(kSplashAfterMs, form, [form] {
-            if (form->IsStartUpComplete() || form->Closing)
-                return;
-            QPointer<TSplashForm> splash = new TSplashForm;
-            QObject::connect(form, &TMainForm::StartUpCompleted, splash, &QWidget::close);
-            QObject::connect(form, &QObject::destroyed, splash, &QWidget::close);
-            splash->show();
-        });
     }
 
     TWebEngineFactory& m_factory;
@@ -155,6 +144,7 @@ private:
     TStartOptions m_start;
     bool m_splash;
     bool m_shownOnce = false;
+    QPointer<TSplashForm> m_splashForm;
     std::unique_ptr<TMainForm> m_form;
     QStringList m_pending;
 };

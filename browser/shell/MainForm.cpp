@@ -193,29 +193,6 @@ void TMainForm::PrepareShow()
     FormShow();
 }
 
-QList<QWidget*> TMainForm::WindowParts() const
-{
-    return {m_ui->MainToolBar, m_ui->AddressToolBar, m_ui->StatusBar, m_ui->BrowserItemsListBox,
-            m_ui->BrowserPageControl->tabBar(), m_ui->StatusPanel};
-}
-
-void TMainForm::paintEvent(QPaintEvent* event)
-{
-    QMainWindow::paintEvent(event);
-    // While the first page is still unpainted, every repaint of the window
-    // (a moving progress bar, a new tab text) also composes the page's view and
-    // delays its first frame: after the window's first complete paint, its parts
-    // hold still until the page is on screen, then show their state at once.
-    if (!m_startUpComplete && !m_partsFrozen && !std::exchange(m_firstPaintSeen, true))
-        QTimer::singleShot(0, this, [this] {
-            if (m_startUpComplete)
-                return;
-            m_partsFrozen = true;
-            for (QWidget* part : WindowParts())
-                part->setUpdatesEnabled(false);
-        });
-}
-
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -247,10 +224,11 @@ void TMainForm::FormShow()
         ++m_settings.NumberOfStarts;
     });
     // Nothing to wait for: no page, or none that will paint (a choice is open).
-    if (!m_firstPage)
+    if (!m_firstPage) {
         QTimer::singleShot(0, this, &TMainForm::CompleteStartUp);
-    else
-        QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
+        return;
+    }
+    QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
 }
 
 void TMainForm::WatchFirstPage(IWebView* view)
@@ -267,10 +245,6 @@ void TMainForm::CompleteStartUp()
         return;
     m_startUpComplete = true;
     Kivo::StartupTrace::Mark("start-up: complete");
-    if (std::exchange(m_partsFrozen, false)) {
-        for (QWidget* part : WindowParts())
-            part->setUpdatesEnabled(true);
-    }
     Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
         m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         // The other saved pages load behind the first one, which stays active.
@@ -875,10 +849,6 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
 
 void TMainForm::ShowProgress(int percent)
 {
-    if (percent > 0 && !m_firstProgressSeen) {
-        m_firstProgressSeen = true;
-        Q_EMIT FirstPageUnderWay();
-    }
     m_progressBar->setValue(percent);
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }

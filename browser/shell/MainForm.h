@@ -143,14 +143,11 @@ public:
     bool Closing = false;
 
 Q_SIGNALS:
-    // The first page of this run reported progress.
-    void FirstPageUnderWay();
     // Once, when the start-up is complete (see IsStartUpComplete).
     void StartUpCompleted();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -165,7 +162,6 @@ private:
     void FormDestroy();
     void OpenStartPages();
     void WatchFirstPage(IWebView* view);
-    QList<QWidget*> WindowParts() const;
     void CompleteStartUp();
     void WMOpenURL();
     void BringAppToFront();
@@ -208,11 +204,8 @@ private:
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
-    bool m_firstProgressSeen = false;
     bool m_formShown = false;
     bool m_startUpComplete = false;
-    bool m_firstPaintSeen = false;
-    bool m_partsFrozen = false;
     bool m_openInBackground = false;
     bool m_selectFirstPageLater = false;
     QPointer<IWebView> m_firstPage;
