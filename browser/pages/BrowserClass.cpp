@@ -295,7 +295,7 @@ void TBrowserClass::WebBrowserDocumentComplete(bool ok)
     });
 }
 
-void TBrowserClass::DocumentCompleted(bool)
+void TBrowserClass::DocumentCompleted(bool ok)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserDocumentComplete", [&] {
         LastLoad = QDateTime::currentDateTime();
@@ -312,6 +312,7 @@ void TBrowserClass::DocumentCompleted(bool)
         }
         m_host.ExportToFile();
     });
+    m_host.AutoLoginDocumentComplete(this, ok);
 }
 
 void TBrowserClass::WebBrowserWindowClosing()
