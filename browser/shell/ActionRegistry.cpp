@@ -36,6 +36,9 @@ constexpr TActionData kActions[] = {
     {"RefreshAllAction",       81, nullptr, "Ctrl+F5",             false},
     {"NewPageAction",         141, nullptr, nullptr,               false},
     {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
+    {"PhotographBrowserAction",   -1, "Abphotographieren", nullptr, false},
+    {"SetBrowserDesignModeAction", 82, nullptr, nullptr,           true},
+    {"HighlightBrowserTextAction", -1, "Text hervorheben", nullptr, false},
 };
 
 // Category "Seitenblocker".

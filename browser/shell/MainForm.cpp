@@ -9,6 +9,7 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/DocumentCommands.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
@@ -105,6 +106,7 @@ void TMainForm::FormCreate()
                                      [this] { RefreshAutoLoginActions(); }, this);
         m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
                                [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
+        m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -144,6 +146,12 @@ void TMainForm::BindActions()
         {"ImportGroupAction", &TGroups::ImportGroupActionExecute},
     };
     m_actions->Bind(m_groups, groupHandlers);
+    const TActionBinding<TDocumentCommands> documentHandlers[] = {
+        {"PhotographBrowserAction", &TDocumentCommands::PhotographBrowserActionExecute},
+        {"SetBrowserDesignModeAction", &TDocumentCommands::SetBrowserDesignModeActionExecute},
+        {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
+    };
+    m_actions->Bind(m_documentCommands, documentHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
@@ -799,6 +807,8 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
     Action(QStringLiteral("BrowserStopAction"))->setEnabled(page && page->Busy);
     if (m_autologin)
         m_autologin->UpdateActions(page);
+    if (m_documentCommands)
+        m_documentCommands->UpdateActions(page);
 }
 
 void TMainForm::ShowProgress(int percent)

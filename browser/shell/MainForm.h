@@ -24,6 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
 class TAutologin;
+class TDocumentCommands;
 class TGroups;
 class TBrowserList;
 class TCaptionFlash;
@@ -125,6 +126,9 @@ public:
     // Rebuilds the per-record entries of the autologin menu.
     void RefreshAutoLoginActions();
 
+    // Commands on the active page's document.
+    TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
+
     // Site groups (the commands of the category "Gruppen").
     TGroups& SiteGroups() { return *m_groups; }
     bool OpenGroupperName(const QString& name);
@@ -201,6 +205,7 @@ private:
     TURLBlocker* m_urlBlocker = nullptr;
     TAutologin* m_autologin = nullptr;
     TGroups* m_groups = nullptr;
+    TDocumentCommands* m_documentCommands = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

@@ -2,6 +2,7 @@
 
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
+#include "browser/pages/PageDocument.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/LanguagePack.h"
 #include "browser/shell/ActionRegistry.h"
@@ -12,7 +13,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSet>
 
 namespace {
 
@@ -248,45 +248,23 @@ void TAutologin::GetAutoLoginDataFromCurrentPageActionExecute()
     });
 }
 
-void TAutologin::Capture(TBrowserClass* page, const QJsonValue& snapshot)
+void TAutologin::Capture(TBrowserClass* page, const QJsonValue& value)
 {
-    const QJsonObject document = snapshot.toObject();
-    const QJsonArray forms = document.value(QStringLiteral("forms")).toArray();
-    if (!document.value(QStringLiteral("hasForm")).toBool()) {
+    const TPageDocument::TFieldSnapshot snapshot = TPageDocument::FieldSnapshot(value);
+    if (!snapshot.HasForm) {
         Q_EMIT CaptureDone(false);
         return;
     }
     // The login fields of all forms; "email" fields hold today's usual login name.
-    static const QSet<QString> loginTypes = {QStringLiteral("text"), QStringLiteral("password"),
-                                             QStringLiteral("email")};
-    QStringList names;
-    for (const QJsonValue& form : forms) {
-        for (const QJsonValue& field : form.toArray()) {
-            const QJsonObject object = field.toObject();
-            const QString name = object.value(QStringLiteral("name")).toString();
-            if (!name.isEmpty() && loginTypes.contains(object.value(QStringLiteral("type")).toString())
-                && !names.contains(name))
-                names.append(name);
-        }
-    }
+    QStringList names = snapshot.EnumFields(true);
+    names.removeAll(QString());
+    names.removeDuplicates();
     // The value of the first field of each name anywhere in the document.
     TPairs pairs;
     for (const QString& name : names) {
-        bool found = false;
-        for (const QJsonValue& form : forms) {
-            for (const QJsonValue& field : form.toArray()) {
-                const QJsonObject object = field.toObject();
-                if (object.value(QStringLiteral("name")).toString() != name)
-                    continue;
-                const QString value = object.value(QStringLiteral("value")).toString();
-                if (!value.isEmpty())
-                    pairs.append({name, value});
-                found = true;
-                break;
-            }
-            if (found)
-                break;
-        }
+        const QString fieldValue = snapshot.GetEditField(name).value_or(QString());
+        if (!fieldValue.isEmpty())
+            pairs.append({name, fieldValue});
     }
     const QString address = page->WebBrowser()->Url().toString();
     const QString title = page->Title.isEmpty() ? page->WebBrowser()->Title() : page->Title;
