@@ -47,8 +47,8 @@ struct TEnginePage {
     {
         QString html = QStringLiteral("<!DOCTYPE html><html><head><title>Gross</title></head><body><ul>");
         for (int i = 0; i < 2000; ++i)
-            html += QStringLiteral("<li class='e'><b>Eintrag %1</b> <a href='/s/%1' target='_blank'>Link %1</a>"
-                                   " <i>kursiv</i> <!-- c --></li>\n").arg(i);
+            html += QStringLiteral("<li class='e'><b>Eintrag %1</b><a href='/s/%1' target='_blank'>Link %1</a>"
+                                   "<i>kursiv</i><!-- c --><span>x</span><em>y</em></li>").arg(i);
         html += QStringLiteral("</ul></body></html>");
         QFile file(Folder.filePath(QStringLiteral("gross.html")));
         file.open(QIODevice::WriteOnly);
@@ -99,6 +99,22 @@ void BM_DomTreeInTreeWidget(benchmark::State& state)
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_DomTreeInTreeWidget)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The C++ half alone: the script's answer into the tree.
+void BM_FillTreeOnly(benchmark::State& state)
+{
+    IWebView* view = Page().View.get();
+    std::optional<QString> json;
+    view->RunScript(QStringLiteral(":/js/DomTree.js"), TPageDocument::kMaxTreeNodes,
+                    [&](const TScriptResult& result) { json = result.Value.toString(); });
+    Spin([&] { return json.has_value(); });
+    QTreeWidget tree;
+    for (auto _ : state) {
+        tree.clear();
+        benchmark::DoNotOptimize(TPageDocument::FillTree(&tree, *json));
+    }
+}
+BENCHMARK(BM_FillTreeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QImage Picture()
 {
