@@ -9,12 +9,15 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/DocumentCommands.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
+#include "browser/sites/Autologin.h"
+#include "browser/sites/Groups.h"
 #include "common/PrivateFolder.h"
 #include "common/StartupTrace.h"
 
@@ -108,6 +111,11 @@ void TMainForm::FormCreate()
         m_urlBlocker = new TURLBlocker({this, m_ui->StatusBar, m_statusText, m_captionFlash, m_actions.get(),
                                         m_browserList.get()},
                                        m_settings, m_dialogs, LogSink(), [this] { SaveSettingsModel(); });
+        m_autologin = new TAutologin({this, m_actions.get(), m_browserList.get()}, Logins, m_dialogs, LogSink(),
+                                     [this] { RefreshAutoLoginActions(); }, this);
+        m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
+                               [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
+        m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -133,6 +141,26 @@ void TMainForm::BindActions()
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
     };
     m_actions->Bind(this, handlers);
+    const TActionBinding<TAutologin> autoLoginHandlers[] = {
+        {"ModifyAutoLoginDataAction", &TAutologin::ModifyAutoLoginDataActionExecute},
+        {"GetAutoLoginDataFromCurrentPageAction", &TAutologin::GetAutoLoginDataFromCurrentPageActionExecute},
+        {"ExecuteAutoLoginAction", &TAutologin::ExecuteAutoLoginActionExecute},
+    };
+    m_actions->Bind(m_autologin, autoLoginHandlers);
+    const TActionBinding<TGroups> groupHandlers[] = {
+        {"ModifyGroupsAction", &TGroups::ModifyGroupsActionExecute},
+        {"AddCurrentSitesToGroupAction", &TGroups::AddCurrentSitesToGroupActionExecute},
+        {"AddSiteToGroupAction", &TGroups::AddSiteToGroupActionExecute},
+        {"ExportGroupAction", &TGroups::ExportGroupActionExecute},
+        {"ImportGroupAction", &TGroups::ImportGroupActionExecute},
+    };
+    m_actions->Bind(m_groups, groupHandlers);
+    const TActionBinding<TDocumentCommands> documentHandlers[] = {
+        {"PhotographBrowserAction", &TDocumentCommands::PhotographBrowserActionExecute},
+        {"SetBrowserDesignModeAction", &TDocumentCommands::SetBrowserDesignModeActionExecute},
+        {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
+    };
+    m_actions->Bind(m_documentCommands, documentHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
@@ -374,6 +402,9 @@ void TMainForm::OpenStartPages()
         return;
     case 3:
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
+        break;
+    case 5:
+        OpenStartUpGroup(m_settings.StartUpGroup);
         break;
     default:
         break;
@@ -871,6 +902,10 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
     Action(QStringLiteral("BrowserBackAction"))->setEnabled(page && page->CanGoBack);
     Action(QStringLiteral("BrowserNextAction"))->setEnabled(page && page->CanGoForward);
     Action(QStringLiteral("BrowserStopAction"))->setEnabled(page && page->Busy);
+    if (m_autologin)
+        m_autologin->UpdateActions(page);
+    if (m_documentCommands)
+        m_documentCommands->UpdateActions(page);
 }
 
 void TMainForm::ShowProgress(int percent)
@@ -929,4 +964,54 @@ QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDi
 std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
 {
     return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
+}
+
+// ---------------------------------------------------------------- sites
+
+void TMainForm::AutoLoginDocumentComplete(TBrowserClass* page, bool ok)
+{
+    if (!Closing && m_autologin)
+        m_autologin->DocumentCompleted(page, ok);
+}
+
+bool TMainForm::OpenAutoLoginperName(const QString& name)
+{
+    return m_autologin->OpenAutoLoginperName(name);
+}
+
+void TMainForm::AutoLoginActionExecute(int index)
+{
+    m_autologin->AutoLoginActionExecute(index);
+}
+
+bool TMainForm::IsActualPageAutoLoginPage(TBrowserClass* page) const
+{
+    return !Closing && m_autologin->IsActualPageAutoLoginPage(page);
+}
+
+void TMainForm::RefreshAutoLoginActions()
+{
+    // The per-record menu entries are built here together with the other
+    // data-built menus; until then the records open by name or from the dialog.
+}
+
+bool TMainForm::OpenGroupperName(const QString& name)
+{
+    return m_groups->OpenGroupperName(name);
+}
+
+void TMainForm::GroupActionsExecute(int index)
+{
+    m_groups->GroupActionsExecute(index);
+}
+
+void TMainForm::OpenStartUpGroup(int index)
+{
+    m_groups->OpenStartUpGroup(index);
+}
+
+void TMainForm::RefreshGroupActions()
+{
+    // The per-group menu entries are built here together with the other
+    // data-built menus; until then the groups open by name or from the dialog.
 }

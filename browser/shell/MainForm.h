@@ -24,6 +24,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
+class TAutologin;
+class TDocumentCommands;
+class TGroups;
 class TBrowserList;
 class TCaptionFlash;
 class TStatusArea;
@@ -123,6 +126,26 @@ public:
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
+    void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
+
+    // Automatic logins (the commands of the category "AutoLogin").
+    TAutologin& Autologin() { return *m_autologin; }
+    bool OpenAutoLoginperName(const QString& name);
+    void AutoLoginActionExecute(int index);
+    bool IsActualPageAutoLoginPage(TBrowserClass* page) const;
+    // Rebuilds the per-record entries of the autologin menu.
+    void RefreshAutoLoginActions();
+
+    // Commands on the active page's document.
+    TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
+
+    // Site groups (the commands of the category "Gruppen").
+    TGroups& SiteGroups() { return *m_groups; }
+    bool OpenGroupperName(const QString& name);
+    void GroupActionsExecute(int index);
+    void OpenStartUpGroup(int index);
+    // Rebuilds the per-group entries of the group menu.
+    void RefreshGroupActions();
 
     // IXIniHost
     QList<QAction*> ShortCutActions() const override;
@@ -196,6 +219,9 @@ private:
     TStatusArea* m_statusArea = nullptr;
     TCaptionFlash* m_captionFlash = nullptr;
     TURLBlocker* m_urlBlocker = nullptr;
+    TAutologin* m_autologin = nullptr;
+    TGroups* m_groups = nullptr;
+    TDocumentCommands* m_documentCommands = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
