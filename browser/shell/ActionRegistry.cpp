@@ -36,6 +36,14 @@ constexpr TActionData kActions[] = {
     {"RefreshAllAction",       81, nullptr, "Ctrl+F5",             false},
     {"NewPageAction",         141, nullptr, nullptr,               false},
     {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
+    {"DelURLListAction",        5, nullptr, nullptr,               false},
+    {"DelSearchWordsAction",  132, nullptr, nullptr,               false},
+    {"EnableFastSearchAction", 84, nullptr, "Shift+F3",            false},
+};
+
+// Category "Internet".
+constexpr TActionData kInternetActions[] = {
+    {"StartToBrowseAction",    66, nullptr, nullptr,  false},
 };
 
 // Category "Seitenblocker".
@@ -57,6 +65,7 @@ struct TActionTable {
 const TActionTable kTables[] = {
     {nullptr, kActions},
     {"Seitenblocker", kBlockerActions},
+    {"Internet", kInternetActions},
 };
 
 }  // namespace
