@@ -39,6 +39,12 @@ constexpr TActionData kActions[] = {
     {"DelURLListAction",        5, nullptr, nullptr,               false},
     {"DelSearchWordsAction",  132, nullptr, nullptr,               false},
     {"EnableFastSearchAction", 84, nullptr, "Shift+F3",            false},
+    {"GetURLAction",           43, nullptr, "F4",                  false},
+};
+
+// Category "Bearbeiten".
+constexpr TActionData kEditActions[] = {
+    {"EditAliasAction",       166, nullptr, nullptr,  false},
 };
 
 // Category "Internet".
@@ -66,6 +72,7 @@ const TActionTable kTables[] = {
     {nullptr, kActions},
     {"Seitenblocker", kBlockerActions},
     {"Internet", kInternetActions},
+    {"Bearbeiten", kEditActions},
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
 #include "browser/sites/AliasList.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
@@ -141,6 +143,8 @@ void TMainForm::BindActions()
         {"DelURLListAction", &TMainForm::DelURLListActionExecute},
         {"DelSearchWordsAction", &TMainForm::DelSearchWordsActionExecute},
         {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
+        {"GetURLAction", &TMainForm::GetURLActionExecute},
+        {"EditAliasAction", &TMainForm::EditAliasActionExecute},
     };
     m_actions->Bind(this, handlers);
 
@@ -811,6 +815,27 @@ void TMainForm::StartToBrowseActionExecute()
     Kivo::Guarded(LogSink(), "TMainForm.StartToBrowseActionExecute", [&] {
         OpenTypedInput(ClassifyInput(m_addressBar->Text(), Qt::NoModifier, true, AddressLookups(),
                                      TInputSource::StartToBrowse));
+    });
+}
+
+void TMainForm::GetURLActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+        const TAddressLookups lookups = AddressLookups();
+        TGetURLForm::Ask(this, TypedURLs, lookups.Completion, [this](const QString& text) {
+            Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+                // The dialog has completed the text already.
+                OpenTypedInput(ClassifyInput(text, Qt::NoModifier, false, AddressLookups(),
+                                             TInputSource::AddressDialog));
+            });
+        });
+    });
+}
+
+void TMainForm::EditAliasActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EditAliasActionExecute", [&] {
+        TAliasForm::Ask(this, m_settings.Aliases, [this](const QStringList& lines) { m_settings.Aliases = lines; });
     });
 }
 

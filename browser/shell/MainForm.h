@@ -183,6 +183,8 @@ private:
     void DelURLListActionExecute();
     void DelSearchWordsActionExecute();
     void EnableFastSearchActionExecute();
+    void GetURLActionExecute();
+    void EditAliasActionExecute();
     TAddressLookups AddressLookups();
     void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();

@@ -8,6 +8,8 @@
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/StatusLog.h"
 
@@ -19,6 +21,8 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -210,6 +214,81 @@ TEST_F(AddressBarTest, URLListObeysItsLimitInTheDropDown)
         Form->BrowserList().AddNewBrowserInstance(QString::fromLatin1(address));
     EXPECT_EQ(Form->TypedURLs, (QStringList{QStringLiteral("http://c.test/"), QStringLiteral("http://b.test/")}));
     EXPECT_EQ(DropDown(), Form->TypedURLs);
+}
+
+TEST_F(AddressBarTest, AddressDialogCompletesInAnyCaseAndRunsTheChecks)
+{
+    Start({{"URLEditList", "URL0", QStringLiteral("http://liste.test/")}});
+    Form->MutableSettings().Aliases = {QStringLiteral("kurz=http://alias.test/")};
+    struct TCase {
+        const char* Text;
+        Qt::KeyboardModifiers Modifiers;  // with Enter; NoModifier with Ok: the button
+        bool Ok;
+        const char* Expected;  // empty: nothing opened
+    };
+    const TCase cases[] = {
+        {"beispiel", Qt::ControlModifier, false, "http://www.beispiel.de"},
+        {"HTTP://WWW.beispiel.DE", Qt::ControlModifier, false, "http://www.beispiel.de"},
+        {"kurz", Qt::NoModifier, true, "http://alias.test/"},
+        {"ohne", Qt::NoModifier, true, "http://ohne"},
+        {"kurz", Qt::ShiftModifier, false, "http://www.kurz.com"},
+    };
+    for (const TCase& c : cases) {
+        Form->Action(QStringLiteral("GetURLAction"))->trigger();
+        auto* form = Form->findChild<TGetURLForm*>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->URLComboBox()->count(), Form->TypedURLs.size());
+        EXPECT_EQ(form->URLComboBox()->itemText(0), Form->TypedURLs.first());
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("OKButton"));
+        EXPECT_FALSE(ok->isEnabled());
+        form->URLComboBox()->setEditText(QString::fromLatin1(c.Text));
+        EXPECT_TRUE(ok->isEnabled());
+        if (c.Ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            QTest::keyClick(form->URLComboBox()->lineEdit(), Qt::Key_Return, c.Modifiers);
+        EXPECT_EQ(ActiveUrl(), QUrl(QString::fromLatin1(c.Expected))) << c.Text;
+        delete form;
+    }
+    // Esc cancels: nothing opens.
+    const QUrl before = ActiveUrl();
+    Form->Action(QStringLiteral("GetURLAction"))->trigger();
+    auto* form = Form->findChild<TGetURLForm*>();
+    form->URLComboBox()->setEditText(QStringLiteral("anders.test"));
+    QTest::keyClick(form->URLComboBox()->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(ActiveUrl(), before);
+    delete form;
+}
+
+TEST_F(AddressBarTest, AliasGridEditsTheListAndRefusesNamesThatWouldBeLost)
+{
+    Start();
+    Form->MutableSettings().Aliases = {QStringLiteral("a=http://a.test/"), QStringLiteral("b=http://b.test/?x=1")};
+    Form->Action(QStringLiteral("EditAliasAction"))->trigger();
+    auto* form = Form->findChild<TAliasForm*>();
+    ASSERT_NE(form, nullptr);
+    QTableWidget* grid = form->AliasEditor();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("http://b.test/?x=1"));
+    grid->setFocus();
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_Insert);  // stays empty: dropped
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->item(1, 1)->setText(QStringLiteral("http://c.test/"));
+    auto* ok = form->findChild<QPushButton*>(QStringLiteral("OKButton"));
+    for (const char* refused : {"", "c=d"}) {
+        grid->item(1, 0)->setText(QString::fromLatin1(refused));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(form->result(), QDialog::Rejected) << refused;
+        EXPECT_EQ(Form->Settings().Aliases.size(), 2) << refused;
+    }
+    grid->item(1, 0)->setText(QStringLiteral("C"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(Form->Settings().Aliases,
+              (QStringList{QStringLiteral("b=http://b.test/?x=1"), QStringLiteral("C=http://c.test/")}));
+    delete form;
 }
 
 }  // namespace
