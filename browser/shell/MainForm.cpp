@@ -10,6 +10,12 @@
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
+#include "browser/shell/AddressBar.h"
+#include "browser/shell/AddressInput.h"
+#include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/AliasList.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
@@ -25,6 +31,8 @@
 #include <utility>
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QStyle>
 #include <QCloseEvent>
 #include <QDir>
@@ -88,13 +96,22 @@ void TMainForm::FormCreate()
         m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
         connect(m_browserList.get(), &TBrowserList::LastPagesChanged, this, &TMainForm::UpdateLastClosedAction);
 
-        m_urlEdit = new QLineEdit(this);
-        m_urlEdit->setObjectName(QStringLiteral("URLEdit"));
-        m_urlEdit->setClearButtonEnabled(true);
+        m_addressBar = new TAddressBar(TypedURLs, this);
         auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
         m_ui->AddressToolBar->addWidget(urlLabel);
-        m_ui->AddressToolBar->addWidget(m_urlEdit);
-        connect(m_urlEdit, &QLineEdit::returnPressed, this, &TMainForm::URLEditReturnPressed);
+        m_ui->AddressToolBar->addWidget(m_addressBar->Combo());
+        connect(m_addressBar, &TAddressBar::EnterPressed, this, &TMainForm::URLEditKeyDown);
+        // A return that reaches the line edit itself (not a key press) opens the text too.
+        connect(m_addressBar->LineEdit(), &QLineEdit::returnPressed, this,
+                [this] { URLEditKeyDown(Qt::NoModifier); });
+        m_fastSearch = new TFastSearch(
+            SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
+            LogSink(), this);
+        m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
+            if (IWebView* view = m_browserList->GetActive())
+                view->Widget()->setFocus();
+        });
 
         m_statusText = new QLabel(this);
         m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
@@ -139,6 +156,12 @@ void TMainForm::BindActions()
         {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
+        {"StartToBrowseAction", &TMainForm::StartToBrowseActionExecute},
+        {"DelURLListAction", &TMainForm::DelURLListActionExecute},
+        {"DelSearchWordsAction", &TMainForm::DelSearchWordsActionExecute},
+        {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
+        {"GetURLAction", &TMainForm::GetURLActionExecute},
+        {"EditAliasAction", &TMainForm::EditAliasActionExecute},
     };
     m_actions->Bind(this, handlers);
     const TActionBinding<TAutologin> autoLoginHandlers[] = {
@@ -204,6 +227,7 @@ void TMainForm::BindActions()
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
+    m_ui->AddressToolBar->addAction(Action(QStringLiteral("StartToBrowseAction")));
 
     connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
     connect(m_ui->BrowserPageControl, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
@@ -322,6 +346,8 @@ void TMainForm::LoadSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
+        m_addressBar->ReloadList();
+        LoadFastSearchCombo();
         // The FTP client is used only where it was installed with the browser.
         if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
             m_settings.UseInternalFTP = false;
@@ -868,13 +894,120 @@ void TMainForm::UpdateLastClosedAction()
     action->setToolTip(LangText(76) + QLatin1Char('\n') + last.Title + QLatin1Char('\n') + last.URL);
 }
 
-void TMainForm::URLEditReturnPressed()
+// ---------------------------------------------------------------- address bar and search
+
+QLineEdit* TMainForm::URLEdit() const
+{
+    return m_addressBar->LineEdit();
+}
+
+TAddressLookups TMainForm::AddressLookups()
+{
+    TAddressLookups lookups;
+    lookups.UseInternalFTP = m_settings.UseInternalFTP;
+    lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
+                          {m_settings.ComplShift1, m_settings.ComplShift2},
+                          {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
+    // FTP sites, autologins and site groups by name join here as they come.
+    lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
+    return lookups;
+}
+
+void TMainForm::OpenTypedInput(const TAddressInput& input)
+{
+    switch (input.Kind) {
+    case TAddressInput::Address:
+        m_browserList->AddNewBrowserInstance(input.Text);
+        break;
+    case TAddressInput::Search:
+        SearchForThisTopic(input.Text, m_settings.StandardSearchEngine);
+        break;
+    case TAddressInput::Nothing:
+    case TAddressInput::Opened:
+        break;
+    }
+}
+
+void TMainForm::URLEditKeyDown(Qt::KeyboardModifiers modifiers)
 {
     Kivo::Guarded(LogSink(), "TMainForm.URLEditKeyDown", [&] {
-        const QString text = m_urlEdit->text().trimmed();
-        if (!text.isEmpty())
-            m_browserList->AddNewBrowserInstance(text);
+        const TAddressInput input = ClassifyInput(m_addressBar->Text(), modifiers, true, AddressLookups());
+        if (input.FieldText != m_addressBar->Text())
+            m_addressBar->SetText(input.FieldText);
+        OpenTypedInput(input);
     });
+}
+
+void TMainForm::StartToBrowseActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.StartToBrowseActionExecute", [&] {
+        OpenTypedInput(ClassifyInput(m_addressBar->Text(), Qt::NoModifier, true, AddressLookups(),
+                                     TInputSource::StartToBrowse));
+    });
+}
+
+void TMainForm::GetURLActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+        const TAddressLookups lookups = AddressLookups();
+        TGetURLForm::Ask(this, TypedURLs, lookups.Completion, [this](const QString& text) {
+            Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+                // The dialog has completed the text already.
+                OpenTypedInput(ClassifyInput(text, Qt::NoModifier, false, AddressLookups(),
+                                             TInputSource::AddressDialog));
+            });
+        });
+    });
+}
+
+void TMainForm::EditAliasActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EditAliasActionExecute", [&] {
+        TAliasForm::Ask(this, m_settings.Aliases, [this](const QStringList& lines) { m_settings.Aliases = lines; });
+    });
+}
+
+void TMainForm::InsertInURLList(const QString& address)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InsertInURLList",
+                  [&] { m_addressBar->InsertInURLList(address, m_settings.MaxURLEditList); });
+}
+
+bool TMainForm::CheckForAlias(const QString& text)
+{
+    bool found = false;
+    Kivo::Guarded(LogSink(), "TMainForm.CheckForAlias", [&] {
+        const QStringList targets = AliasTargets(m_settings.Aliases, text);
+        for (const QString& address : targets)
+            m_browserList->AddNewBrowserInstance(address);
+        found = !targets.isEmpty();
+    });
+    return found;
+}
+
+void TMainForm::SearchForThisTopic(const QString& words, int engine)
+{
+    m_fastSearch->SearchForThisTopic(words, engine);
+}
+
+void TMainForm::LoadFastSearchCombo()
+{
+    m_fastSearch->LoadFastSearchCombo();
+}
+
+void TMainForm::DelURLListActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelURLListActionExecute", [&] { m_addressBar->ClearList(); });
+}
+
+void TMainForm::DelSearchWordsActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelSearchWordsActionExecute", [&] { m_fastSearch->ClearSearchWords(); });
+}
+
+void TMainForm::EnableFastSearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EnableFastSearchActionExecute", [&] { m_fastSearch->Focus(); });
 }
 
 // ---------------------------------------------------------------- following the active page
@@ -886,8 +1019,8 @@ void TMainForm::ShowWindowCaption(const QString& caption)
 
 void TMainForm::ShowAddress(const QString& address)
 {
-    if (!m_urlEdit->hasFocus() || address.isEmpty())
-        m_urlEdit->setText(address);
+    if (!URLEdit()->hasFocus() || address.isEmpty())
+        m_addressBar->SetText(address);
 }
 
 void TMainForm::SetToolButtons(TBrowserClass* page)

@@ -20,6 +20,10 @@
 #include <memory>
 
 class IWebViewFactory;
+class TAddressBar;
+class TFastSearch;
+struct TAddressInput;
+struct TAddressLookups;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -61,7 +65,14 @@ public:
     TStatusLog& StatusLog() { return *m_statusLog; }
     QAction* Action(const QString& name) const;
     TXIniClass& MutableSettings() { return m_settings; }
-    QLineEdit* URLEdit() const { return m_urlEdit; }
+    // The line edit of the address bar `URLEdit`.
+    QLineEdit* URLEdit() const;
+    TAddressBar& AddressBar() { return *m_addressBar; }
+    TFastSearch& FastSearch() { return *m_fastSearch; }
+    // Every line of the alias list named exactly as the text opens its address.
+    bool CheckForAlias(const QString& text);
+    void SearchForThisTopic(const QString& words, int engine);
+    void LoadFastSearchCombo();
     bool IsStatusPanelShown() const;
     // The caption flash of the blocking reports (SavedCaption, FlashCaption,
     // TitleRestoreCountdown).
@@ -122,6 +133,7 @@ public:
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
     void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
+    void InsertInURLList(const QString& address) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
@@ -204,7 +216,16 @@ private:
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
     void StatusMemoJumpToUrl(const QString& address);
-    void URLEditReturnPressed();
+    // The address bar and the commands around typed text.
+    void URLEditKeyDown(Qt::KeyboardModifiers modifiers);
+    void StartToBrowseActionExecute();
+    void DelURLListActionExecute();
+    void DelSearchWordsActionExecute();
+    void EnableFastSearchActionExecute();
+    void GetURLActionExecute();
+    void EditAliasActionExecute();
+    TAddressLookups AddressLookups();
+    void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();
 
     std::unique_ptr<Ui::MainForm> m_ui;
@@ -225,7 +246,8 @@ private:
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
-    QLineEdit* m_urlEdit = nullptr;
+    TAddressBar* m_addressBar = nullptr;
+    TFastSearch* m_fastSearch = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;
