@@ -9,12 +9,21 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/DocumentCommands.h"
+#include "browser/shell/AddressBar.h"
+#include "browser/shell/AddressInput.h"
+#include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/AliasList.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
+#include "browser/sites/Autologin.h"
+#include "browser/sites/Groups.h"
 #include "common/PrivateFolder.h"
 #include "common/StartupTrace.h"
 
@@ -22,6 +31,8 @@
 #include <utility>
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QStyle>
 #include <QCloseEvent>
 #include <QDir>
@@ -85,13 +96,22 @@ void TMainForm::FormCreate()
         m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
         connect(m_browserList.get(), &TBrowserList::LastPagesChanged, this, &TMainForm::UpdateLastClosedAction);
 
-        m_urlEdit = new QLineEdit(this);
-        m_urlEdit->setObjectName(QStringLiteral("URLEdit"));
-        m_urlEdit->setClearButtonEnabled(true);
+        m_addressBar = new TAddressBar(TypedURLs, this);
         auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
         m_ui->AddressToolBar->addWidget(urlLabel);
-        m_ui->AddressToolBar->addWidget(m_urlEdit);
-        connect(m_urlEdit, &QLineEdit::returnPressed, this, &TMainForm::URLEditReturnPressed);
+        m_ui->AddressToolBar->addWidget(m_addressBar->Combo());
+        connect(m_addressBar, &TAddressBar::EnterPressed, this, &TMainForm::URLEditKeyDown);
+        // A return that reaches the line edit itself (not a key press) opens the text too.
+        connect(m_addressBar->LineEdit(), &QLineEdit::returnPressed, this,
+                [this] { URLEditKeyDown(Qt::NoModifier); });
+        m_fastSearch = new TFastSearch(
+            SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
+            LogSink(), this);
+        m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
+            if (IWebView* view = m_browserList->GetActive())
+                view->Widget()->setFocus();
+        });
 
         m_statusText = new QLabel(this);
         m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
@@ -108,6 +128,11 @@ void TMainForm::FormCreate()
         m_urlBlocker = new TURLBlocker({this, m_ui->StatusBar, m_statusText, m_captionFlash, m_actions.get(),
                                         m_browserList.get()},
                                        m_settings, m_dialogs, LogSink(), [this] { SaveSettingsModel(); });
+        m_autologin = new TAutologin({this, m_actions.get(), m_browserList.get()}, Logins, m_dialogs, LogSink(),
+                                     [this] { RefreshAutoLoginActions(); }, this);
+        m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
+                               [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
+        m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -131,8 +156,34 @@ void TMainForm::BindActions()
         {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
+        {"StartToBrowseAction", &TMainForm::StartToBrowseActionExecute},
+        {"DelURLListAction", &TMainForm::DelURLListActionExecute},
+        {"DelSearchWordsAction", &TMainForm::DelSearchWordsActionExecute},
+        {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
+        {"GetURLAction", &TMainForm::GetURLActionExecute},
+        {"EditAliasAction", &TMainForm::EditAliasActionExecute},
     };
     m_actions->Bind(this, handlers);
+    const TActionBinding<TAutologin> autoLoginHandlers[] = {
+        {"ModifyAutoLoginDataAction", &TAutologin::ModifyAutoLoginDataActionExecute},
+        {"GetAutoLoginDataFromCurrentPageAction", &TAutologin::GetAutoLoginDataFromCurrentPageActionExecute},
+        {"ExecuteAutoLoginAction", &TAutologin::ExecuteAutoLoginActionExecute},
+    };
+    m_actions->Bind(m_autologin, autoLoginHandlers);
+    const TActionBinding<TGroups> groupHandlers[] = {
+        {"ModifyGroupsAction", &TGroups::ModifyGroupsActionExecute},
+        {"AddCurrentSitesToGroupAction", &TGroups::AddCurrentSitesToGroupActionExecute},
+        {"AddSiteToGroupAction", &TGroups::AddSiteToGroupActionExecute},
+        {"ExportGroupAction", &TGroups::ExportGroupActionExecute},
+        {"ImportGroupAction", &TGroups::ImportGroupActionExecute},
+    };
+    m_actions->Bind(m_groups, groupHandlers);
+    const TActionBinding<TDocumentCommands> documentHandlers[] = {
+        {"PhotographBrowserAction", &TDocumentCommands::PhotographBrowserActionExecute},
+        {"SetBrowserDesignModeAction", &TDocumentCommands::SetBrowserDesignModeActionExecute},
+        {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
+    };
+    m_actions->Bind(m_documentCommands, documentHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
@@ -176,6 +227,7 @@ void TMainForm::BindActions()
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
+    m_ui->AddressToolBar->addAction(Action(QStringLiteral("StartToBrowseAction")));
 
     connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
     connect(m_ui->BrowserPageControl, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
@@ -268,6 +320,8 @@ void TMainForm::LoadSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
+        m_addressBar->ReloadList();
+        LoadFastSearchCombo();
         // The FTP client is used only where it was installed with the browser.
         if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
             m_settings.UseInternalFTP = false;
@@ -348,6 +402,9 @@ void TMainForm::OpenStartPages()
         return;
     case 3:
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
+        break;
+    case 5:
+        OpenStartUpGroup(m_settings.StartUpGroup);
         break;
     default:
         break;
@@ -811,13 +868,120 @@ void TMainForm::UpdateLastClosedAction()
     action->setToolTip(LangText(76) + QLatin1Char('\n') + last.Title + QLatin1Char('\n') + last.URL);
 }
 
-void TMainForm::URLEditReturnPressed()
+// ---------------------------------------------------------------- address bar and search
+
+QLineEdit* TMainForm::URLEdit() const
+{
+    return m_addressBar->LineEdit();
+}
+
+TAddressLookups TMainForm::AddressLookups()
+{
+    TAddressLookups lookups;
+    lookups.UseInternalFTP = m_settings.UseInternalFTP;
+    lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
+                          {m_settings.ComplShift1, m_settings.ComplShift2},
+                          {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
+    // FTP sites, autologins and site groups by name join here as they come.
+    lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
+    return lookups;
+}
+
+void TMainForm::OpenTypedInput(const TAddressInput& input)
+{
+    switch (input.Kind) {
+    case TAddressInput::Address:
+        m_browserList->AddNewBrowserInstance(input.Text);
+        break;
+    case TAddressInput::Search:
+        SearchForThisTopic(input.Text, m_settings.StandardSearchEngine);
+        break;
+    case TAddressInput::Nothing:
+    case TAddressInput::Opened:
+        break;
+    }
+}
+
+void TMainForm::URLEditKeyDown(Qt::KeyboardModifiers modifiers)
 {
     Kivo::Guarded(LogSink(), "TMainForm.URLEditKeyDown", [&] {
-        const QString text = m_urlEdit->text().trimmed();
-        if (!text.isEmpty())
-            m_browserList->AddNewBrowserInstance(text);
+        const TAddressInput input = ClassifyInput(m_addressBar->Text(), modifiers, true, AddressLookups());
+        if (input.FieldText != m_addressBar->Text())
+            m_addressBar->SetText(input.FieldText);
+        OpenTypedInput(input);
     });
+}
+
+void TMainForm::StartToBrowseActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.StartToBrowseActionExecute", [&] {
+        OpenTypedInput(ClassifyInput(m_addressBar->Text(), Qt::NoModifier, true, AddressLookups(),
+                                     TInputSource::StartToBrowse));
+    });
+}
+
+void TMainForm::GetURLActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+        const TAddressLookups lookups = AddressLookups();
+        TGetURLForm::Ask(this, TypedURLs, lookups.Completion, [this](const QString& text) {
+            Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+                // The dialog has completed the text already.
+                OpenTypedInput(ClassifyInput(text, Qt::NoModifier, false, AddressLookups(),
+                                             TInputSource::AddressDialog));
+            });
+        });
+    });
+}
+
+void TMainForm::EditAliasActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EditAliasActionExecute", [&] {
+        TAliasForm::Ask(this, m_settings.Aliases, [this](const QStringList& lines) { m_settings.Aliases = lines; });
+    });
+}
+
+void TMainForm::InsertInURLList(const QString& address)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InsertInURLList",
+                  [&] { m_addressBar->InsertInURLList(address, m_settings.MaxURLEditList); });
+}
+
+bool TMainForm::CheckForAlias(const QString& text)
+{
+    bool found = false;
+    Kivo::Guarded(LogSink(), "TMainForm.CheckForAlias", [&] {
+        const QStringList targets = AliasTargets(m_settings.Aliases, text);
+        for (const QString& address : targets)
+            m_browserList->AddNewBrowserInstance(address);
+        found = !targets.isEmpty();
+    });
+    return found;
+}
+
+void TMainForm::SearchForThisTopic(const QString& words, int engine)
+{
+    m_fastSearch->SearchForThisTopic(words, engine);
+}
+
+void TMainForm::LoadFastSearchCombo()
+{
+    m_fastSearch->LoadFastSearchCombo();
+}
+
+void TMainForm::DelURLListActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelURLListActionExecute", [&] { m_addressBar->ClearList(); });
+}
+
+void TMainForm::DelSearchWordsActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelSearchWordsActionExecute", [&] { m_fastSearch->ClearSearchWords(); });
+}
+
+void TMainForm::EnableFastSearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EnableFastSearchActionExecute", [&] { m_fastSearch->Focus(); });
 }
 
 // ---------------------------------------------------------------- following the active page
@@ -829,8 +993,8 @@ void TMainForm::ShowWindowCaption(const QString& caption)
 
 void TMainForm::ShowAddress(const QString& address)
 {
-    if (!m_urlEdit->hasFocus() || address.isEmpty())
-        m_urlEdit->setText(address);
+    if (!URLEdit()->hasFocus() || address.isEmpty())
+        m_addressBar->SetText(address);
 }
 
 void TMainForm::SetToolButtons(TBrowserClass* page)
@@ -845,6 +1009,10 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
     Action(QStringLiteral("BrowserBackAction"))->setEnabled(page && page->CanGoBack);
     Action(QStringLiteral("BrowserNextAction"))->setEnabled(page && page->CanGoForward);
     Action(QStringLiteral("BrowserStopAction"))->setEnabled(page && page->Busy);
+    if (m_autologin)
+        m_autologin->UpdateActions(page);
+    if (m_documentCommands)
+        m_documentCommands->UpdateActions(page);
 }
 
 void TMainForm::ShowProgress(int percent)
@@ -899,4 +1067,54 @@ QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDi
 std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
 {
     return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
+}
+
+// ---------------------------------------------------------------- sites
+
+void TMainForm::AutoLoginDocumentComplete(TBrowserClass* page, bool ok)
+{
+    if (!Closing && m_autologin)
+        m_autologin->DocumentCompleted(page, ok);
+}
+
+bool TMainForm::OpenAutoLoginperName(const QString& name)
+{
+    return m_autologin->OpenAutoLoginperName(name);
+}
+
+void TMainForm::AutoLoginActionExecute(int index)
+{
+    m_autologin->AutoLoginActionExecute(index);
+}
+
+bool TMainForm::IsActualPageAutoLoginPage(TBrowserClass* page) const
+{
+    return !Closing && m_autologin->IsActualPageAutoLoginPage(page);
+}
+
+void TMainForm::RefreshAutoLoginActions()
+{
+    // The per-record menu entries are built here together with the other
+    // data-built menus; until then the records open by name or from the dialog.
+}
+
+bool TMainForm::OpenGroupperName(const QString& name)
+{
+    return m_groups->OpenGroupperName(name);
+}
+
+void TMainForm::GroupActionsExecute(int index)
+{
+    m_groups->GroupActionsExecute(index);
+}
+
+void TMainForm::OpenStartUpGroup(int index)
+{
+    m_groups->OpenStartUpGroup(index);
+}
+
+void TMainForm::RefreshGroupActions()
+{
+    // The per-group menu entries are built here together with the other
+    // data-built menus; until then the groups open by name or from the dialog.
 }

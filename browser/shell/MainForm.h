@@ -20,10 +20,17 @@
 #include <memory>
 
 class IWebViewFactory;
+class TAddressBar;
+class TFastSearch;
+struct TAddressInput;
+struct TAddressLookups;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
+class TAutologin;
+class TDocumentCommands;
+class TGroups;
 class TBrowserList;
 class TCaptionFlash;
 class TStatusArea;
@@ -58,7 +65,14 @@ public:
     TStatusLog& StatusLog() { return *m_statusLog; }
     QAction* Action(const QString& name) const;
     TXIniClass& MutableSettings() { return m_settings; }
-    QLineEdit* URLEdit() const { return m_urlEdit; }
+    // The line edit of the address bar `URLEdit`.
+    QLineEdit* URLEdit() const;
+    TAddressBar& AddressBar() { return *m_addressBar; }
+    TFastSearch& FastSearch() { return *m_fastSearch; }
+    // Every line of the alias list named exactly as the text opens its address.
+    bool CheckForAlias(const QString& text);
+    void SearchForThisTopic(const QString& words, int engine);
+    void LoadFastSearchCombo();
     bool IsStatusPanelShown() const;
     // The caption flash of the blocking reports (SavedCaption, FlashCaption,
     // TitleRestoreCountdown).
@@ -119,10 +133,31 @@ public:
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
     void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
+    void InsertInURLList(const QString& address) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
+    void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
+
+    // Automatic logins (the commands of the category "AutoLogin").
+    TAutologin& Autologin() { return *m_autologin; }
+    bool OpenAutoLoginperName(const QString& name);
+    void AutoLoginActionExecute(int index);
+    bool IsActualPageAutoLoginPage(TBrowserClass* page) const;
+    // Rebuilds the per-record entries of the autologin menu.
+    void RefreshAutoLoginActions();
+
+    // Commands on the active page's document.
+    TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
+
+    // Site groups (the commands of the category "Gruppen").
+    TGroups& SiteGroups() { return *m_groups; }
+    bool OpenGroupperName(const QString& name);
+    void GroupActionsExecute(int index);
+    void OpenStartUpGroup(int index);
+    // Rebuilds the per-group entries of the group menu.
+    void RefreshGroupActions();
 
     // IXIniHost
     QList<QAction*> ShortCutActions() const override;
@@ -177,7 +212,16 @@ private:
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
     void StatusMemoJumpToUrl(const QString& address);
-    void URLEditReturnPressed();
+    // The address bar and the commands around typed text.
+    void URLEditKeyDown(Qt::KeyboardModifiers modifiers);
+    void StartToBrowseActionExecute();
+    void DelURLListActionExecute();
+    void DelSearchWordsActionExecute();
+    void EnableFastSearchActionExecute();
+    void GetURLActionExecute();
+    void EditAliasActionExecute();
+    TAddressLookups AddressLookups();
+    void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();
 
     std::unique_ptr<Ui::MainForm> m_ui;
@@ -192,10 +236,14 @@ private:
     TStatusArea* m_statusArea = nullptr;
     TCaptionFlash* m_captionFlash = nullptr;
     TURLBlocker* m_urlBlocker = nullptr;
+    TAutologin* m_autologin = nullptr;
+    TGroups* m_groups = nullptr;
+    TDocumentCommands* m_documentCommands = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
-    QLineEdit* m_urlEdit = nullptr;
+    TAddressBar* m_addressBar = nullptr;
+    TFastSearch* m_fastSearch = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;

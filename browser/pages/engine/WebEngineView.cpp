@@ -197,6 +197,7 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     });
     m_view->installEventFilter(this);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &IWebView::CloseRequested);
+    connect(m_page, &QWebEnginePage::iconChanged, this, &IWebView::IconChanged);
 }
 
 TWebEngineView::~TWebEngineView()
@@ -298,6 +299,34 @@ void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input,
                               m_pendingScripts.removeAll(script);
                               script->Finish({true, QJsonValue::fromVariant(value), {}});
                           });
+}
+
+std::shared_ptr<TWebEngineView::TPendingScript> TWebEngineView::AddPending(TScriptCallback done, int timeoutMs)
+{
+    auto pending = std::make_shared<TPendingScript>();
+    pending->Done = std::move(done);
+    m_pendingScripts.append(pending);
+    pending->Timer.setSingleShot(true);
+    connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
+        if (auto script = weak.lock()) {
+            m_pendingScripts.removeAll(script);
+            script->Finish({false, {}, QStringLiteral("timed out")});
+        }
+    });
+    pending->Timer.start(timeoutMs);
+    return pending;
+}
+
+void TWebEngineView::ToHtml(TScriptCallback done, int timeoutMs)
+{
+    auto pending = AddPending(std::move(done), timeoutMs);
+    m_page->toHtml([this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending)](const QString& html) {
+        auto request = weak.lock();
+        if (!guard || !request)
+            return;
+        m_pendingScripts.removeAll(request);
+        request->Finish({true, QJsonValue(html), {}});
+    });
 }
 
 void TWebEngineView::FailPendingScripts(const QString& reason)

@@ -39,6 +39,7 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override;
+    void ToHtml(TScriptCallback done, int timeoutMs = 10000) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +50,8 @@ private:
     void HookInput();
     struct TPendingScript;
     void FailPendingScripts(const QString& reason);
+    // Registers a request that ends with its result or fails with the page.
+    std::shared_ptr<TPendingScript> AddPending(TScriptCallback done, int timeoutMs);
 
     QPointer<QWebEngineView> m_view;
     KivoEngine::TWebPage* m_page = nullptr;
