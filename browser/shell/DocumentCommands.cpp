@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
@@ -42,29 +43,28 @@ void TDocumentCommands::PhotographBrowserActionExecute()
         TPageSnapshot::ScreenSize(view, [self, page, fileName](QSize screen) {
             if (!self)
                 return;
-            const auto failed = [self](const QString& error) {
-                Kivo::Guarded(self->m_log, "TBrowserList.generateJPegFromBrowser", [&] {
-                    if (!error.isEmpty())
-                        self->m_log(QStringLiteral("Exception - TBrowserList.generateJPegFromBrowser: ") + error, true);
-                    self->m_dialogs.ShowDialogBox(self->m_parts.Window, kApplicationTitle,
-                                                  QStringLiteral("Beim Photographie-Vorgang ist ein Fehler aufgetreten!"),
-                                                  TDialogType::Error, QMessageBox::Ok);
-                });
-                Q_EMIT self->PhotographDone(false);
-            };
-            if (!page || !screen.isValid() || screen.isEmpty()) {
-                failed(QString());
-                return;
-            }
-            TPageSnapshot::Take(page, fileName, screen, screen, [self, failed](bool ok, const QString& error) {
+            // Reported after the current event: a failure may come from a page
+            // that is being closed.
+            const auto done = [self](bool ok) {
                 if (!self)
                     return;
-                if (!ok) {
-                    failed(error);
-                    return;
-                }
-                Q_EMIT self->PhotographDone(true);
-            });
+                QTimer::singleShot(0, self, [self, ok] {
+                    if (!ok) {
+                        Kivo::Guarded(self->m_log, "TMainForm.PhotographBrowserActionExecute", [&] {
+                            self->m_dialogs.ShowDialogBox(
+                                self->m_parts.Window, kApplicationTitle,
+                                QStringLiteral("Beim Photographie-Vorgang ist ein Fehler aufgetreten!"),
+                                TDialogType::Error, QMessageBox::Ok);
+                        });
+                    }
+                    Q_EMIT self->PhotographDone(ok);
+                });
+            };
+            if (!page || !screen.isValid() || screen.isEmpty()) {
+                done(false);
+                return;
+            }
+            self->m_parts.Pages->generateJPegFromBrowser(page, fileName, screen, screen, done);
         });
     });
 }

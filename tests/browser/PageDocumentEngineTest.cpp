@@ -10,12 +10,15 @@
 #include "browser/pages/PageSnapshot.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/settings/XIniClass.h"
+#include "browser/shell/DocumentCommands.h"
 #include "browser/shell/MainForm.h"
 #include "support/HttpServer.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -156,6 +159,38 @@ TEST_F(PageDocumentEngineTest, PictureOfThePage)
     EXPECT_LT(page.blue(), 60) << page.name().toStdString();
     WaitUntil([&] { return view->Widget()->size() == before; }, 2000);
     EXPECT_EQ(view->Widget()->size(), before);
+}
+
+TEST_F(PageDocumentEngineTest, PhotographCommandWritesTheScreenSize)
+{
+    Server.AddPage("/foto", QStringLiteral("Foto"),
+                   QStringLiteral("<style>body{background:#00ff00}</style>"));
+    IWebView* view = OpenLoaded("/foto", QStringLiteral("Foto"));
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir folder;
+    Dialogs.FileName = folder.filePath(QStringLiteral("foto"));
+    QSignalSpy done(&Form->DocumentCommands(), &TDocumentCommands::PhotographDone);
+    Form->Action(QStringLiteral("PhotographBrowserAction"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
+    ASSERT_TRUE(done.at(0).at(0).toBool());
+    std::optional<QSize> screen;
+    TPageSnapshot::ScreenSize(view, [&](QSize size) { screen = size; });
+    ASSERT_TRUE(WaitUntil([&] { return screen.has_value(); }));
+    const QImage picture(Dialogs.FileName + QStringLiteral(".jpg"));
+    EXPECT_EQ(picture.size(), *screen);
+    EXPECT_GT(picture.pixelColor(picture.width() / 2, picture.height() / 2).green(), 200);
+    if (!qEnvironmentVariableIsEmpty("KIVO_KEEP_SNAPSHOT"))
+        QFile::copy(Dialogs.FileName + QStringLiteral(".jpg"), qEnvironmentVariable("KIVO_KEEP_SNAPSHOT"));
+
+    // A page gone before the picture: the error box, no file.
+    Dialogs.FileName = folder.filePath(QStringLiteral("weg.jpg"));
+    done.clear();
+    Form->Action(QStringLiteral("PhotographBrowserAction"))->trigger();
+    Form->BrowserList().DeleteSelectedBrowserInstance(Form->BrowserList().GetBrowserIndex(view));
+    ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_EQ(Dialogs.Questions.last(), QStringLiteral("Beim Photographie-Vorgang ist ein Fehler aufgetreten!"));
+    EXPECT_FALSE(QFile::exists(Dialogs.FileName));
 }
 
 TEST_F(PageDocumentEngineTest, SiteIconOnTabAndNode)
