@@ -9,6 +9,7 @@
 #include "browser/shell/SingleInstance.h"
 #include "browser/shell/SplashForm.h"
 #include "browser/shell/TerminationSignals.h"
+#include "browser/sites/ProxyController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,7 @@ public:
         }
         // The first page does not wait for the window: its request leaves first,
         // and the page list takes the view over when it opens the same address.
+        TProxyController::ApplyBeforeFirstView(m_factory);
         m_factory.PrepareFirstView(TBrowserList::AddressToUrl(m_start.Address), [this] { BuildWindow(); });
         QTimer::singleShot(300, [this] { BuildWindow(); });
     }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -368,4 +369,39 @@ std::unique_ptr<IWebView> TWebEngineFactory::CreateView(QWidget* parent)
         return std::move(m_prepared);
     }
     return std::make_unique<TWebEngineView>(Profile(), parent);
+}
+
+QString TWebEngineFactory::DefaultUserAgent()
+{
+    if (m_defaultUserAgent.isEmpty())
+        m_defaultUserAgent = Profile()->httpUserAgent();
+    return m_defaultUserAgent;
+}
+
+void TWebEngineFactory::SetUserAgent(const QString& agent)
+{
+    const QString own = DefaultUserAgent();
+    Profile()->setHttpUserAgent(agent.isEmpty() ? own : agent);
+}
+
+void TWebEngineFactory::RefreshProxy(std::function<void()> done)
+{
+    quint16 port = 9;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            port = probe.serverPort();
+    }
+    auto* page = new QWebEnginePage(Profile());
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [page, finished, done = std::move(done)] {
+        if (std::exchange(*finished, true))
+            return;
+        page->deleteLater();
+        if (done)
+            done();
+    };
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, finish);
+    QTimer::singleShot(5000, page, finish);
+    page->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
 }

@@ -72,6 +72,11 @@ public:
     // The first view made hands over the view prepared here.
     std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
     QWebEngineProfile* Profile();
+    QString DefaultUserAgent() override;
+    void SetUserAgent(const QString& agent) override;
+    // One throwaway request of a hidden page (to a loopback port nobody listens
+    // on) makes the engine look the proxy up again.
+    void RefreshProxy(std::function<void()> done) override;
 
     // Starts the engine and the first page's request before the window is
     // built; the first page that opens this address takes the view over.
@@ -81,4 +86,5 @@ public:
 private:
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<TWebEngineView> m_prepared;
+    QString m_defaultUserAgent;
 };
