@@ -88,7 +88,7 @@ bool TProxyController::InetSessionToUserSetting(bool use, const QString& host, c
     return result;
 }
 
-bool TProxyController::RestoreBeginInetSetting(TDone done)
+bool TProxyController::RestoreBeginInetSetting(TDone done, bool refresh)
 {
     bool result = false;
     Kivo::Guarded(m_log, "Proxy.RestoreBeginInetSetting", [&] {
@@ -96,7 +96,10 @@ bool TProxyController::RestoreBeginInetSetting(TDone done)
         QNetworkProxy::setApplicationProxy(StartState()->Proxy);
         QNetworkProxyFactory::setUseSystemConfiguration(StartState()->UsesSystemConfiguration);
         result = true;
-        Refresh(std::move(done));
+        if (refresh)
+            Refresh(std::move(done));
+        else if (done)
+            done();
     });
     return result;
 }
@@ -141,7 +144,7 @@ void TProxyController::ApplyChangedSettings(bool useProxy, int selectedProxy, co
 void TProxyController::RestoreAtExit()
 {
     if (m_applied)
-        RestoreBeginInetSetting();
+        RestoreBeginInetSetting({}, false);
     m_applied = false;
 }
 

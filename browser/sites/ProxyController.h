@@ -30,8 +30,9 @@ public:
     // Sets the application proxy (use) or a direct connection. False when host or
     // port are unusable; nothing is applied then.
     bool InetSessionToUserSetting(bool use, const QString& host, const QString& port, TDone done = {});
-    // Sets the kept start state again.
-    bool RestoreBeginInetSetting(TDone done = {});
+    // Sets the kept start state again; without refresh the engine is not asked
+    // to follow (at exit).
+    bool RestoreBeginInetSetting(TDone done = {}, bool refresh = true);
     // Applies the selected entry when "UseProxy" is set and the index is in the
     // list; a failure shows text 256. True when an entry was applied.
     bool SetProxy(bool useProxy, int selectedProxy, const TProxiesDataArray& proxies, TDone done = {});

@@ -8,6 +8,7 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/shell/MainForm.h"
+#include "browser/sites/ProxyController.h"
 #include "support/HttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -165,6 +166,8 @@ TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
     auto factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs dialogs;
     int told = 0;
+    // As the program starts: proxy and user agent first, then the first page.
+    TProxyController::ApplyBeforeFirstView(*factory);
     factory->PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
     ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
     ASSERT_TRUE(server.WaitForRequest("/start"));

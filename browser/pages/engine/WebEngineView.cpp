@@ -289,6 +289,8 @@ TWebEngineFactory::TWebEngineFactory() = default;
 TWebEngineFactory::~TWebEngineFactory()
 {
     m_prepared.reset();
+    for (const QPointer<QObject>& page : std::exchange(m_refreshPages, {}))
+        delete page.data();
     delete m_profile;
 }
 
@@ -380,8 +382,10 @@ QString TWebEngineFactory::DefaultUserAgent()
 
 void TWebEngineFactory::SetUserAgent(const QString& agent)
 {
-    const QString own = DefaultUserAgent();
-    Profile()->setHttpUserAgent(agent.isEmpty() ? own : agent);
+    const QString wanted = agent.isEmpty() ? DefaultUserAgent() : agent;
+    // Setting it again would send a page's pending request anew.
+    if (Profile()->httpUserAgent() != wanted)
+        Profile()->setHttpUserAgent(wanted);
 }
 
 void TWebEngineFactory::RefreshProxy(std::function<void()> done)
@@ -393,6 +397,8 @@ void TWebEngineFactory::RefreshProxy(std::function<void()> done)
             port = probe.serverPort();
     }
     auto* page = new QWebEnginePage(Profile());
+    m_refreshPages.removeAll(nullptr);
+    m_refreshPages.append(page);
     auto finished = std::make_shared<bool>(false);
     const auto finish = [page, finished, done = std::move(done)] {
         if (std::exchange(*finished, true))

@@ -87,4 +87,5 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<TWebEngineView> m_prepared;
     QString m_defaultUserAgent;
+    QList<QPointer<QObject>> m_refreshPages;  // go before the profile
 };
