@@ -10,6 +10,7 @@
 #include "browser/shell/SplashForm.h"
 #include "browser/shell/TerminationSignals.h"
 #include "common/StartupTrace.h"
+#include "browser/sites/ProxyController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,6 +108,8 @@ public:
             m_splashForm->setAttribute(Qt::WA_QuitOnClose, false);
             m_splashForm->show();
         }
+        // Proxy and user agent hold before the first page asks for anything.
+        TProxyController::ApplyBeforeFirstView(m_factory);
         Kivo::StartupTrace::Mark("window: build");
         m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
         Kivo::StartupTrace::Mark("window: built");

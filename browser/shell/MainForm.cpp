@@ -15,6 +15,8 @@
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
+#include "browser/sites/ProxyController.h"
+#include "browser/sites/UserAgent.h"
 #include "browser/sites/AliasList.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
@@ -96,6 +98,9 @@ void TMainForm::FormCreate()
         m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
         connect(m_browserList.get(), &TBrowserList::LastPagesChanged, this, &TMainForm::UpdateLastClosedAction);
 
+        m_proxyController = std::make_unique<TProxyController>(
+            [this](std::function<void()> done) { m_factory.RefreshProxy(std::move(done)); }, LogSink(),
+            [this](const QString& text) { ShowErrorBox(text); });
         m_addressBar = new TAddressBar(TypedURLs, this);
         auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
         m_ui->AddressToolBar->addWidget(urlLabel);
@@ -322,6 +327,9 @@ void TMainForm::LoadSettings()
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
         m_addressBar->ReloadList();
         LoadFastSearchCombo();
+        ApplyProxySettings();
+        if (m_settings.UseUserAgent)
+            SetUserAgent();
         // The FTP client is used only where it was installed with the browser.
         if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
             m_settings.UseInternalFTP = false;
@@ -531,6 +539,8 @@ void TMainForm::FormDestroy()
         Closing = true;
         m_statusLog->SetClosing();
         DeleteAllTempFiles();
+        m_proxyController->RestoreAtExit();
+        RemoveUserAgent();
         SaveSettings();
         if (m_settings.SaveLog)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
@@ -938,6 +948,33 @@ void TMainForm::EditAliasActionExecute()
 {
     Kivo::Guarded(LogSink(), "TMainForm.EditAliasActionExecute", [&] {
         TAliasForm::Ask(this, m_settings.Aliases, [this](const QStringList& lines) { m_settings.Aliases = lines; });
+    });
+}
+
+void TMainForm::ApplyProxySettings(std::function<void()> done)
+{
+    m_proxyController->ApplyChangedSettings(m_settings.UseProxy, m_settings.SelectedProxy, Proxies, std::move(done));
+}
+
+void TMainForm::SetProxy()
+{
+    m_proxyController->SetProxy(m_settings.UseProxy, m_settings.SelectedProxy, Proxies);
+}
+
+void TMainForm::SetUserAgent()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SetUserAgent", [&] {
+        m_factory.SetUserAgent(
+            UserAgentWithToken(m_factory.DefaultUserAgent(), UserAgentToken(TXIniClass::CurrentVersion())));
+        m_userAgentSet = true;
+    });
+}
+
+void TMainForm::RemoveUserAgent()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.RemoveUserAgent", [&] {
+        if (std::exchange(m_userAgentSet, false))
+            m_factory.SetUserAgent({});
     });
 }
 

@@ -17,11 +17,13 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
+class TProxyController;
 struct TAddressInput;
 struct TAddressLookups;
 class QLabel;
@@ -73,6 +75,14 @@ public:
     bool CheckForAlias(const QString& text);
     void SearchForThisTopic(const QString& words, int engine);
     void LoadFastSearchCombo();
+
+    TProxyController& ProxyController() { return *m_proxyController; }
+    // Applies "UseProxy", "SelectedProxy" and the proxy list after they changed
+    // (the options dialog); done runs once the engine follows.
+    void ApplyProxySettings(std::function<void()> done = {});
+    void SetProxy();
+    void SetUserAgent();
+    void RemoveUserAgent();
     bool IsStatusPanelShown() const;
     // The caption flash of the blocking reports (SavedCaption, FlashCaption,
     // TitleRestoreCountdown).
@@ -244,6 +254,8 @@ private:
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
     TAddressBar* m_addressBar = nullptr;
     TFastSearch* m_fastSearch = nullptr;
+    std::unique_ptr<TProxyController> m_proxyController;
+    bool m_userAgentSet = false;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;

@@ -8,6 +8,7 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/shell/MainForm.h"
+#include "browser/sites/ProxyController.h"
 #include "support/HttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -165,6 +166,8 @@ TEST(EngineFirstView, FirstPageLoadsOnceInItsOwnWindowAndReportsItsFirstFrame)
     server.AddPage("/weiter", QStringLiteral("Weiter"));
     auto factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs dialogs;
+    // As the program starts: proxy and user agent first, then the first page.
+    TProxyController::ApplyBeforeFirstView(*factory);
     TStartOptions start;
     start.Address = server.Url(QStringLiteral("/start")).toString();
     auto form = std::make_unique<TMainForm>(*factory, dialogs, start);

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -340,6 +341,8 @@ TWebEngineFactory::TWebEngineFactory() = default;
 
 TWebEngineFactory::~TWebEngineFactory()
 {
+    for (const QPointer<QObject>& page : std::exchange(m_refreshPages, {}))
+        delete page.data();
     delete m_profile;
 }
 
@@ -424,4 +427,43 @@ QWebEngineProfile* TWebEngineFactory::Profile()
 std::unique_ptr<IWebView> TWebEngineFactory::CreateView(QWidget* parent)
 {
     return std::make_unique<TWebEngineView>(Profile(), parent);
+}
+
+QString TWebEngineFactory::DefaultUserAgent()
+{
+    if (m_defaultUserAgent.isEmpty())
+        m_defaultUserAgent = Profile()->httpUserAgent();
+    return m_defaultUserAgent;
+}
+
+void TWebEngineFactory::SetUserAgent(const QString& agent)
+{
+    const QString wanted = agent.isEmpty() ? DefaultUserAgent() : agent;
+    // Setting it again would send a page's pending request anew.
+    if (Profile()->httpUserAgent() != wanted)
+        Profile()->setHttpUserAgent(wanted);
+}
+
+void TWebEngineFactory::RefreshProxy(std::function<void()> done)
+{
+    quint16 port = 9;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            port = probe.serverPort();
+    }
+    auto* page = new QWebEnginePage(Profile());
+    m_refreshPages.removeAll(nullptr);
+    m_refreshPages.append(page);
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [page, finished, done = std::move(done)] {
+        if (std::exchange(*finished, true))
+            return;
+        page->deleteLater();
+        if (done)
+            done();
+    };
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, finish);
+    QTimer::singleShot(5000, page, finish);
+    page->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
 }

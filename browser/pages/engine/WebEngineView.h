@@ -74,6 +74,11 @@ public:
     ~TWebEngineFactory() override;
     std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
     QWebEngineProfile* Profile();
+    QString DefaultUserAgent() override;
+    void SetUserAgent(const QString& agent) override;
+    // One throwaway request of a hidden page (to a loopback port nobody listens
+    // on) makes the engine look the proxy up again.
+    void RefreshProxy(std::function<void()> done) override;
 
     // requestSent runs once (from the event loop) when the next request of the
     // view's page has gone out; nothing happens for a view of another kind.
@@ -81,4 +86,6 @@ public:
 
 private:
     QWebEngineProfile* m_profile = nullptr;
+    QString m_defaultUserAgent;
+    QList<QPointer<QObject>> m_refreshPages;  // go before the profile
 };
