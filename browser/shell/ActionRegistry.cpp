@@ -19,35 +19,70 @@ struct TActionData {
 
 // clang-format off
 constexpr TActionData kActions[] = {
-    {"BrowserBackAction",       6, "Alt+Backspace",       false},
-    {"BrowserNextAction",       7, "Alt+Shift+Backspace", false},
-    {"BrowserStopAction",       8, "Ctrl+Alt+X",          false},
-    {"BrowserRefreshAction",    9, "F5",                  false},
-    {"ShowStatusAction",       20, "Ctrl+Shift+F1",       false},
-    {"NextKivoPageAction",     25, "F1",                  false},
-    {"PrevKivoPageAction",     26, "F2",                  false},
-    {"MultiCloseAction",       30, "Ctrl+Del",            false},
-    {"CloseAllAction",         31, "Ctrl+Shift+F12",      false},
-    {"CloseCurrentAction",     35, "F12",                 false},
-    {"ShutdownAction",         36, nullptr,               false},
-    {"OpenInNewWindowAction",  40, "Shift+F11",           true},
-    {"OpenLastClosedAction",   76, "Ctrl+U",              false},
-    {"RefreshAllAction",       81, "Ctrl+F5",             false},
-    {"NewPageAction",         141, nullptr,               false},
-    {"ChooseKivoLangAction",  278, nullptr,               false},
-    {"LanguageDialogAction",  169, nullptr,               false},
-    {"OptionenAction",         23, nullptr,               false},
-    {"DeleteLastPagesAction", 318, nullptr,               false},
+    {"BrowserBackAction",            6, "Alt+Backspace",        false},
+    {"BrowserNextAction",            7, "Alt+Shift+Backspace",  false},
+    {"BrowserStopAction",            8, "Ctrl+Alt+X",           false},
+    {"BrowserRefreshAction",         9, "F5",                   false},
+    {"ShowStatusAction",            20, "Ctrl+Shift+F1",        false},
+    {"NextKivoPageAction",          25, "F1",                   false},
+    {"PrevKivoPageAction",          26, "F2",                   false},
+    {"MultiCloseAction",            30, "Ctrl+Del",             false},
+    {"CloseAllAction",              31, "Ctrl+Shift+F12",       false},
+    {"CloseCurrentAction",          35, "F12",                  false},
+    {"ShutdownAction",              36, nullptr,                false},
+    {"OpenInNewWindowAction",       40, "Shift+F11",            true},
+    {"OpenLastClosedAction",        76, "Ctrl+U",               false},
+    {"RefreshAllAction",            81, "Ctrl+F5",              false},
+    {"NewPageAction",              141, nullptr,                false},
+    {"ChooseKivoLangAction",       278, nullptr,                false},
+    {"LanguageDialogAction",       169, nullptr,                false},
+    {"OptionenAction",              23, nullptr,                false},
+    {"DeleteLastPagesAction",      318, nullptr,                false},
+    {"PhotographBrowserAction",    481, nullptr,                false},
+    {"SetBrowserDesignModeAction",  82, nullptr,                true},
+    {"HighlightBrowserTextAction", 140, nullptr,                false},
+    {"DelURLListAction",             5, nullptr,                false},
+    {"DelSearchWordsAction",       132, nullptr,                false},
+    {"EnableFastSearchAction",      84, "Shift+F3",             false},
+    {"GetURLAction",                43, "F4",                   false},
+};
+
+// Category "Bearbeiten".
+constexpr TActionData kEditActions[] = {
+    {"EditAliasAction", 166, nullptr,  false},
+};
+
+// Category "Internet".
+constexpr TActionData kInternetActions[] = {
+    {"StartToBrowseAction",  66, nullptr,  false},
 };
 
 // Category "Seitenblocker".
 constexpr TActionData kBlockerActions[] = {
-    {"BlockThisURLAction",      90, "Ctrl+B",   false},
-    {"EnableBlockingAction",   137, "Shift+F6", true},
-    {"DontBlockThisURLAction", 161, nullptr,    false},
-    {"EditBlackWhiteListAction", 304, nullptr, false},
-    {"ShowLastBlockedWinAction", 167, nullptr,  false},
-    {"BlockPopupsAction",      319, "Shift+F7", true},
+    {"BlockThisURLAction",        90, "Ctrl+B",    false},
+    {"EnableBlockingAction",     137, "Shift+F6",  true},
+    {"DontBlockThisURLAction",   161, nullptr,     false},
+    {"EditBlackWhiteListAction", 304, nullptr,     false},
+    {"ShowLastBlockedWinAction", 167, nullptr,     false},
+    {"BlockPopupsAction",        319, "Shift+F7",  true},
+};
+
+// Category "AutoLogin".
+constexpr TActionData kAutoLoginActions[] = {
+    {"ModifyAutoLoginDataAction",             143, "Ctrl+F6",  false},
+    {"GetAutoLoginDataFromCurrentPageAction", 142, nullptr,    false},
+    {"ExecuteAutoLoginAction",                482, nullptr,    false},
+    {"AutoLoginDummyAction",                  483, nullptr,    false},
+};
+
+// Category "Gruppen".
+constexpr TActionData kGroupActions[] = {
+    {"ModifyGroupsAction",           145, "Ctrl+F4",  false},
+    {"AddCurrentSitesToGroupAction", 144, nullptr,    false},
+    {"AddSiteToGroupAction",         160, nullptr,    false},
+    {"ExportGroupAction",            165, nullptr,    false},
+    {"ImportGroupAction",            164, nullptr,    false},
+    {"GroupAction",                  146, nullptr,    false},
 };
 // clang-format on
 
@@ -59,6 +94,10 @@ struct TActionTable {
 const TActionTable kTables[] = {
     {nullptr, kActions},
     {"Seitenblocker", kBlockerActions},
+    {"AutoLogin", kAutoLoginActions},
+    {"Gruppen", kGroupActions},
+    {"Internet", kInternetActions},
+    {"Bearbeiten", kEditActions},
 };
 
 }  // namespace

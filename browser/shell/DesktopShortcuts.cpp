@@ -1,9 +1,10 @@
 #include "browser/shell/DesktopShortcuts.h"
 
+#include "common/DesktopServices.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -95,26 +96,13 @@ bool TDesktopShortcuts::Set(TPlace place, bool present)
     return true;
 }
 
-void TDesktopShortcuts::RegisterAsStandardBrowser(std::function<void(bool)> done)
+void TDesktopShortcuts::RegisterAsStandardBrowser(IDesktopServices& desktop, std::function<void(bool)> done)
 {
     if (!Set(TPlace::StartMenu, true)) {
         done(false);
         return;
     }
-    auto* process = new QProcess(this);
-    auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
-    connect(process, &QProcess::finished, this, [process, finish](int exitCode, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (*finish)
-            std::exchange(*finish, nullptr)(status == QProcess::NormalExit && exitCode == 0);
-    });
-    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        if (*finish)
-            std::exchange(*finish, nullptr)(false);
-    });
-    process->start(QStringLiteral("xdg-settings"),
-                   {QStringLiteral("set"), QStringLiteral("default-web-browser"), QString::fromLatin1(EntryName)});
+    desktop.StartProgram(QStringLiteral("xdg-settings"),
+                         {QStringLiteral("set"), QStringLiteral("default-web-browser"), QString::fromLatin1(EntryName)},
+                         std::move(done));
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class IDesktopServices;
+
 class TDesktopShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +29,9 @@ public:
     QString EntryText() const;
 
     // Writes the start menu entry and runs "xdg-settings set default-web-browser"
-    // with it; `done` gets whether that succeeded, once the tool has ended.
-    void RegisterAsStandardBrowser(std::function<void(bool)> done);
+    // with it through `desktop`; `done` gets whether that succeeded, once the tool
+    // has ended.
+    void RegisterAsStandardBrowser(IDesktopServices& desktop, std::function<void(bool)> done);
 
 private:
     QString m_program;

@@ -127,3 +127,10 @@ QString TMessageBoxDialogService::AskFolder(QWidget* parent, const QString& capt
 {
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
+
+QString TMessageBoxDialogService::AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
+                                              const QString& filter)
+{
+    return question == TFileQuestion::Open ? QFileDialog::getOpenFileName(parent, caption, QString(), filter)
+                                           : QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+}

@@ -16,7 +16,12 @@
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/GetURLForm.h"
 #include "browser/shell/MultiSelectForm.h"
+#include "browser/sites/AddSiteToGroupForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/AutologinForm.h"
+#include "browser/sites/GroupForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -96,6 +101,12 @@ const TWindowEntry kWindows[] = {
          form->SetLanguages({TLanguagePack::BuiltInName, QStringLiteral("English")}, QString());
          return form;
      }},
+    // Forms over the user's lists open empty: the lists hold data, not texts.
+    {"shell/GetURLForm.ui", [](TMainForm& main) -> QWidget* { return new TGetURLForm({}, {}, &main); }},
+    {"sites/AliasForm.ui", [](TMainForm& main) -> QWidget* { return new TAliasForm({}, &main); }},
+    {"sites/AutologinForm.ui", [](TMainForm& main) -> QWidget* { return new TAutologinForm({}, -1, Dialogs(), &main); }},
+    {"sites/GroupForm.ui", [](TMainForm& main) -> QWidget* { return new TGroupForm({}, -1, Dialogs(), &main); }},
+    {"sites/AddSiteToGroupForm.ui", [](TMainForm& main) -> QWidget* { return new TAddSiteToGroupForm({}, false, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -103,6 +114,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("OK"),   QStringLiteral("&OK"),  QStringLiteral("Proxy"),        QStringLiteral("Stop"),
     QStringLiteral("Zoom"), QStringLiteral("Kivo-Browser"), QStringLiteral("Port"),  QStringLiteral("Port:"),
     QStringLiteral("HTTrack"), QStringLiteral("..."), QStringLiteral("Autostart"), QStringLiteral("Desktop"),
+    QStringLiteral("URL"), QStringLiteral("URL:"), QStringLiteral("Name:"),
 };
 
 // Widgets that show data, not texts of the program.

@@ -33,6 +33,11 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override { Options = options; }
+    // Answered like a script (FinishScripts with the HTML as a string).
+    void ToHtml(TScriptCallback done, int timeoutMs = 10000) override
+    {
+        RunScript(QStringLiteral("toHtml"), QJsonValue(), std::move(done), timeoutMs);
+    }
 
     // Plays a completed load of the last requested address with this title.
     void FinishLoad(const QString& title, bool ok = true);

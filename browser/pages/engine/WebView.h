@@ -3,6 +3,7 @@
 // The surface of one embedded web view that the pages of the browser use. The
 // Qt WebEngine implementation lives beside this file; tests use the fake.
 
+#include <QIcon>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -110,6 +111,9 @@ public:
     virtual void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                            int timeoutMs = 10000) = 0;
     virtual void ApplyPageOptions(const TPageOptions& options) = 0;
+    // The HTML of the top document as the engine serializes it, as a string
+    // value; delivered once, failed when the page navigates or closes first.
+    virtual void ToHtml(TScriptCallback done, int timeoutMs = 10000) = 0;
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
@@ -119,6 +123,8 @@ Q_SIGNALS:
     void LoadProgressChanged(int percent);
     void LoadFinished(bool ok);
     void TitleChanged(const QString& title);
+    // The first frame of a new document of the page was painted in a shown view.
+    void FirstFramePainted();
     void NavigationStateChanged();
     void CloseRequested();
     void NewWindowRequested(TNewWindowRequest& request);
@@ -133,6 +139,8 @@ Q_SIGNALS:
     void ContextMenuOpened();
     // The engine started a download of this page into the download folder.
     void DownloadStarted(const QString& fileName);
+    // The site icon of the page arrived or changed (null: the page has none).
+    void IconChanged(const QIcon& icon);
 };
 
 // Makes the views of new pages; one per program, owning the engine's profile.
@@ -140,4 +148,16 @@ class IWebViewFactory {
 public:
     virtual ~IWebViewFactory() = default;
     virtual std::unique_ptr<IWebView> CreateView(QWidget* parent) = 0;
+
+    // The user agent the engine sends by itself.
+    virtual QString DefaultUserAgent() { return {}; }
+    // The user agent of every page from now on; empty: the engine's own again.
+    virtual void SetUserAgent(const QString& /*agent*/) {}
+    // Makes a change of the application proxy hold from the very next request
+    // on; done runs once it does.
+    virtual void RefreshProxy(std::function<void()> done)
+    {
+        if (done)
+            done();
+    }
 };
