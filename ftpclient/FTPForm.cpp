@@ -235,10 +235,17 @@ void TFTPForm::SetupViews()
     m_ui->ShellTreeView->setModel(m_localFolders);
     m_ui->ShellListView->setModel(m_localModel);
     m_ui->ShellListView->sortByColumn(0, Qt::AscendingOrder);
+    // The list follows the folder the user chooses in the tree, not the
+    // moves of the current node while the model reloads a folder.
+    const auto follow = [this](const QModelIndex& current) {
+        if (current.isValid())
+            m_ui->ShellListView->setRootIndex(m_localFolders->mapToSource(current));
+    };
+    connect(m_ui->ShellTreeView, &QAbstractItemView::clicked, this, follow);
     connect(m_ui->ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_ui->ShellListView->setRootIndex(m_localFolders->mapToSource(current));
+            [this, follow](const QModelIndex& current) {
+                if (m_ui->ShellTreeView->hasFocus())
+                    follow(current);
             });
     connect(m_ui->ShellListView, &QAbstractItemView::doubleClicked, this, &TFTPForm::ShellListViewDblClick);
     SetLocalFolder(QDir::homePath());
@@ -369,11 +376,14 @@ void TFTPForm::SetupChannel()
     if (m_params.BrowserPid == 0)
         return;
     m_channel = new Kivo::TLocalChannelConnection(this);
-    connect(m_channel, &Kivo::TLocalChannelConnection::Connected, this,
-            [this] { SendToBrowser(QStringLiteral("NEW %1").arg(QCoreApplication::applicationPid())); });
+    connect(m_channel, &Kivo::TLocalChannelConnection::Connected, this, [this] {
+        m_channelOpen = true;
+        SendToBrowser(QStringLiteral("NEW %1").arg(QCoreApplication::applicationPid()));
+    });
     connect(m_channel, &Kivo::TLocalChannelConnection::ConnectFailed, this, [this](const QString&) {
         // No browser listens: the window works on its own.
-        m_channel->deleteLater();
+        if (m_channel)
+            m_channel->deleteLater();
         m_channel = nullptr;
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::MessageReceived, this, [this](const QString& line) {
@@ -384,7 +394,7 @@ void TFTPForm::SetupChannel()
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::Disconnected, this, [this] {
         // A dropped channel counts as CLOSE.
-        if (!m_closing)
+        if (m_channelOpen && !m_closing)
             close();
     });
     m_channel->ConnectTo(QStringLiteral("ftp-%1").arg(m_params.BrowserPid));
@@ -1103,12 +1113,13 @@ void TFTPForm::RefreshLocalList()
 {
     if (m_closing)
         return;
-    // The model watches the folders it shows; entering the folder again picks
-    // up what the watcher has not reported yet.
+    // The model watches the folders it shows and follows their changes;
+    // this shows the folder again and fetches what is not loaded yet.
     const QString folder = LocalFolder();
-    m_localModel->setRootPath(QString());
-    m_localModel->setRootPath(QStringLiteral("/"));
+    if (folder.isEmpty())
+        return;
     SetLocalFolder(folder);
+    m_localModel->fetchMore(m_localModel->index(folder));
 }
 
 void TFTPForm::ShellListViewDblClick(const QModelIndex& index)
@@ -1677,5 +1688,6 @@ QCoro::Task<void> TFTPForm::CloseSequence()
     }
     m_closeDone = true;
     Q_EMIT CloseFinished();
-    close();
+    // Queued: this may still run inside the close request that started it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -226,5 +226,6 @@ private:
     QElapsedTimer m_textClock;
     QString m_dragToken;
     Kivo::TLocalChannelConnection* m_channel = nullptr;
+    bool m_channelOpen = false;
     QSoundEffect* m_sound = nullptr;
 };
