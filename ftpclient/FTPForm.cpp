@@ -1251,20 +1251,25 @@ QCoro::Task<void> TFTPForm::DeleteMarkedFromServer()
     const QList<int> rows = SelectedServerRows();
     if (rows.isEmpty())
         co_return;
-    const bool yes = co_await Confirm(QStringLiteral("Ausgewählte Einträge wirklich vom Server löschen?"));
-    if (!self || m_closing || !yes)
-        co_return;
+    // The names are taken now: the list may be listed again while the
+    // question is open.
     QStringList files;
     QStringList folders;
     const QString dir = GetSelectedFTPDir();
     for (int row : rows) {
-        if (row >= m_serverList->rowCount())
-            continue;
         const TFTPListModel::TEntry& entry = m_serverList->Entry(row);
         if (entry.Kind == TFTPListModel::TKind::File)
             files << entry.Name;
         else
             folders << dir + entry.Name;
+    }
+    const bool yes = co_await Confirm(QStringLiteral("Ausgewählte Einträge wirklich vom Server löschen?"));
+    if (!self || m_closing || !yes)
+        co_return;
+    if (GetSelectedFTPDir() != dir) {
+        AddStatus(QStringLiteral("DeleteMarkedFromServer: Das Verzeichnis wurde inzwischen gewechselt - nichts gelöscht"),
+                  clBlack);
+        co_return;
     }
     co_await m_engine->DeleteFromServer(files, folders);
 }
@@ -1276,10 +1281,12 @@ QCoro::Task<void> TFTPForm::RenameFileOnServerActionExecute()
     if (rows.size() != 1)
         co_return;
     const QString caption = m_serverList->Entry(rows.first()).Name;
+    const QString dir = GetSelectedFTPDir();
     const auto name = co_await AskText(QStringLiteral("Umbennen"), QStringLiteral("Neuer Name:"), caption);
     if (!self || m_closing)
         co_return;
-    if (name && !name->trimmed().isEmpty())
+    // Names are relative to the folder shown when the box opened.
+    if (name && !name->trimmed().isEmpty() && GetSelectedFTPDir() == dir)
         co_await m_engine->RenameFile(caption, *name);
     if (self && !m_closing)
         co_await RefreshFTPTreeList();
@@ -1336,10 +1343,11 @@ QCoro::Task<void> TFTPForm::ChangeAttribActionExecute()
     const TFTPListModel::TEntry entry = m_serverList->Entry(rows.first());
     if (entry.Kind != TFTPListModel::TKind::File || entry.Permissions.size() < 10)
         throw std::runtime_error(QStringLiteral("Keine Rechte für '%1' bekannt").arg(entry.Name).toStdString());
+    const QString dir = GetSelectedFTPDir();
     TDialogPtr<TAttribForm> form(new TAttribForm(this));
     form->SetPermissions(entry.Permissions);
     const int result = co_await m_dialogs->Run(form.get());
-    if (!self || !form || m_closing || result != QDialog::Accepted)
+    if (!self || !form || m_closing || result != QDialog::Accepted || GetSelectedFTPDir() != dir)
         co_return;
     co_await m_engine->ChangeMode(entry.Name, form->Mode());
     if (self && !m_closing)

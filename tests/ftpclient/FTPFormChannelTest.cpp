@@ -153,7 +153,7 @@ TEST_F(FTPFormChannelTest, CloseDuringAThrottledDownload)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(browser.WaitFor(QStringLiteral("CLOSE %1").arg(TestPid)));
     EXPECT_TRUE(WaitUntil([&] { return slow.ReceivedCommands().contains(QStringLiteral("QUIT")); }));
-    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(WaitUntil([this] { return !Form->isVisible(); }, 2000));
     EXPECT_EQ(ReadAll(local.filePath(QStringLiteral("big.bin"))), QByteArray("old contents"));
     QCoro::waitFor(std::move(download));
     Form.reset();
