@@ -250,6 +250,8 @@ void TFTPForm::SetupViews()
     connect(m_ui->ShellListView, &QAbstractItemView::doubleClicked, this, &TFTPForm::ShellListViewDblClick);
     SetLocalFolder(QDir::homePath());
 
+    // One row height for all: large folders lay out without measuring each row.
+    m_ui->FTPTreeView->setUniformRowHeights(true);
     m_ui->FTPListView->setModel(m_serverList);
     m_ui->FTPListView->header()->setStretchLastSection(false);
     m_ui->FTPListView->header()->resizeSection(TFTPListModel::NameColumn, 220);
@@ -433,6 +435,19 @@ void TFTPForm::Launch(const char* where, std::function<QCoro::Task<void>()> body
 bool TFTPForm::ServerBusy() const
 {
     return m_listing || m_actionDepth > 0 || m_engine->Busy() || m_engine->FtpClient()->IsBusy();
+}
+
+QCoro::Task<bool> TFTPForm::WaitForLoneRequest()
+{
+    // A request of its own (a keep-alive NOOP) may still be under way; the
+    // next one waits for its answer instead of being refused by the client.
+    const QPointer<TFTPForm> self(this);
+    for (int waited = 0; m_engine->FtpClient()->IsBusy() && !m_engine->Busy() && waited < 10000; waited += 20) {
+        co_await QCoro::sleepFor(20ms);
+        if (!self || m_closing)
+            co_return false;
+    }
+    co_return !m_engine->FtpClient()->IsBusy();
 }
 
 QLabel* TFTPForm::StatusPanel(int index) const
@@ -807,6 +822,7 @@ void TFTPForm::SetProgressRange(qint64 maximum)
 {
     m_progressMax = maximum > 0 ? maximum : 100;
     m_progressStep = -1;
+    m_barClock.invalidate();
     m_transferClock.start();
     m_textClock.invalidate();
 }
@@ -816,10 +832,15 @@ void TFTPForm::SetProgressPosition(qint64 position)
     if (m_closing)
         return;
     // The bar counts in thousandths, so sizes beyond the range of an int fit.
+    // It is repainted only when its step changes, at most ten times a second
+    // (and at the end), so that a fast transfer does not wait for painting.
     const qint64 clamped = std::clamp<qint64>(position, 0, m_progressMax);
     const int step = static_cast<int>(clamped * 1000 / m_progressMax);
     if (step == m_progressStep)
         return;
+    if (m_barClock.isValid() && m_barClock.elapsed() < 100 && step < 1000 && step > 0)
+        return;
+    m_barClock.start();
     m_progressStep = step;
     m_progressBar->setValue(step);
 }
@@ -916,6 +937,14 @@ QCoro::Task<void> TFTPForm::RefreshFTPTreeList()
     m_listing = true;
     do {
         m_relistPending = false;
+        if (m_actionDepth == 0) {
+            const bool free = co_await WaitForLoneRequest();
+            if (!free) {
+                if (self)
+                    m_listing = false;
+                co_return;
+            }
+        }
         QTreeWidgetItem* node = m_ui->FTPTreeView->currentItem();
         const bool entered = co_await m_engine->ChangeFTPDir(GetSelectedFTPDir());
         if (!self || m_closing)
@@ -1242,7 +1271,9 @@ QCoro::Task<void> TFTPForm::MakeFolderOnServerActionExecute()
                                        QString());
     if (!self || m_closing || !name || name->trimmed().isEmpty())
         co_return;
-    co_await m_engine->MakeFolderOnServer(*name);
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->MakeFolderOnServer(*name);
 }
 
 QCoro::Task<void> TFTPForm::DeleteMarkedFromServer()
@@ -1271,7 +1302,9 @@ QCoro::Task<void> TFTPForm::DeleteMarkedFromServer()
                   clBlack);
         co_return;
     }
-    co_await m_engine->DeleteFromServer(files, folders);
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->DeleteFromServer(files, folders);
 }
 
 QCoro::Task<void> TFTPForm::RenameFileOnServerActionExecute()
@@ -1286,8 +1319,11 @@ QCoro::Task<void> TFTPForm::RenameFileOnServerActionExecute()
     if (!self || m_closing)
         co_return;
     // Names are relative to the folder shown when the box opened.
-    if (name && !name->trimmed().isEmpty() && GetSelectedFTPDir() == dir)
-        co_await m_engine->RenameFile(caption, *name);
+    if (name && !name->trimmed().isEmpty() && GetSelectedFTPDir() == dir) {
+        const bool free = co_await WaitForLoneRequest();
+        if (free)
+            co_await m_engine->RenameFile(caption, *name);
+    }
     if (self && !m_closing)
         co_await RefreshFTPTreeList();
 }
@@ -1331,7 +1367,9 @@ QCoro::Task<void> TFTPForm::QuoteActionExecute()
                                        QStringLiteral("Welchen Befehl an den Server senden?"), QString());
     if (!self || m_closing || !line || line->trimmed().isEmpty())
         co_return;
-    co_await m_engine->DoQuote(*line);
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->DoQuote(*line);
 }
 
 QCoro::Task<void> TFTPForm::ChangeAttribActionExecute()
@@ -1348,6 +1386,9 @@ QCoro::Task<void> TFTPForm::ChangeAttribActionExecute()
     form->SetPermissions(entry.Permissions);
     const int result = co_await m_dialogs->Run(form.get());
     if (!self || !form || m_closing || result != QDialog::Accepted || GetSelectedFTPDir() != dir)
+        co_return;
+    const bool free = co_await WaitForLoneRequest();
+    if (!free)
         co_return;
     co_await m_engine->ChangeMode(entry.Name, form->Mode());
     if (self && !m_closing)
@@ -1544,6 +1585,9 @@ QCoro::Task<void> TFTPForm::DropOn(TDragSource target, TDropData drop, QPoint at
 {
     const QPointer<TFTPForm> self(this);
     if (m_closing || !m_engine->IsConnected())
+        co_return;
+    const bool free = co_await WaitForLoneRequest();
+    if (!free)
         co_return;
     if (ServerBusy()) {
         AddStatus(QStringLiteral("DragDrop: Eine Aktion läuft noch - Anfrage abgelehnt"), clBlack);
