@@ -237,6 +237,12 @@ void Compare(benchmark::State& state, bool download)
         qint64 ns[2] = {0, 0};
         for (int which = 0; which < 2; ++which) {
             QFile::remove(download ? localTarget : serverTarget);
+            if (which == 0) {
+                // The window knows the server's entries from its list: list again,
+                // so that the removed file is not asked about.
+                QCoro::waitFor(form->RefreshFTPTreeList());
+                WaitFor([&] { return !form->ServerBusy(); }, 20000);
+            }
             TMainKivoFTP* engine = which == 0 ? form->Engine() : g_setup->Alone.get();
             QElapsedTimer timer;
             timer.start();
