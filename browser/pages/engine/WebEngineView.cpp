@@ -246,26 +246,16 @@ void TWebEngineView::SetZoomFactor(double factor) { m_page->setZoomFactor(factor
 
 void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done, int timeoutMs)
 {
-    auto pending = std::make_shared<TPendingScript>();
-    pending->Done = std::move(done);
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly)) {
-        pending->Finish({false, {}, QStringLiteral("script not found: ") + resource});
+        done({false, {}, QStringLiteral("script not found: ") + resource});
         return;
     }
     // The input goes in as a JSON literal, an argument of the wrapping function.
     const QByteArray inputJson = QJsonDocument(QJsonArray{input}).toJson(QJsonDocument::Compact);
     const QString source = QStringLiteral("(function(KIVO_INPUT){\n") + QString::fromUtf8(file.readAll())
                            + QStringLiteral("\n})(") + QString::fromUtf8(inputJson) + QStringLiteral("[0]);");
-    m_pendingScripts.append(pending);
-    pending->Timer.setSingleShot(true);
-    connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
-        if (auto script = weak.lock()) {
-            m_pendingScripts.removeAll(script);
-            script->Finish({false, {}, QStringLiteral("timed out")});
-        }
-    });
-    pending->Timer.start(timeoutMs);
+    auto pending = AddPending(std::move(done), timeoutMs);
     m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld,
                           [this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending)](
                               const QVariant& value) {
