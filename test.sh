@@ -8,7 +8,9 @@ bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-first-run --disable-background-networking --disable-component-update --disable-sync"
+# Names under .example never reach DNS: a test that is meant to reach them only
+# through a proxy fixture fails instead of leaving the machine.
+export QTWEBENGINE_CHROMIUM_FLAGS='--disable-gpu --no-first-run --disable-background-networking --disable-component-update --disable-sync --host-resolver-rules="MAP *.example ~NOTFOUND"'
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 jobs=$(nproc 2>/dev/null || echo 2)

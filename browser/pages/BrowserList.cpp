@@ -111,7 +111,7 @@ void TBrowserList::Go(IWebView* view, const QString& address)
     // Until the engine reports the new address, the field shows the one asked for.
     if (IsActive(view))
         m_host.ShowAddress(url.toString());
-    // The address list of the address bar takes the address here once it exists.
+    m_host.InsertInURLList(address);
 }
 
 TBrowserClass* TBrowserList::GetList(int index) const

@@ -51,6 +51,8 @@ public:
     // A page refused a new window under the popup rule: count and report it.
     virtual void ThisPopupWasBlocked(const QString& parentTitle) = 0;
     virtual void OpenFTPperURL(const QString& address) = 0;
+    // A page was sent to this address: the address bar's list takes it.
+    virtual void InsertInURLList(const QString& /*address*/) {}
     // The status pane shows a text of the active page (the address under the mouse).
     virtual void ShowStatusText(const QString& text) = 0;
     // A script of a page asks for a message box: a modal box with the text as

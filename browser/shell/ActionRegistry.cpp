@@ -39,6 +39,20 @@ constexpr TActionData kActions[] = {
     {"PhotographBrowserAction",   -1, "Abphotographieren", nullptr, false},
     {"SetBrowserDesignModeAction", 82, nullptr, nullptr,           true},
     {"HighlightBrowserTextAction", -1, "Text hervorheben", nullptr, false},
+    {"DelURLListAction",        5, nullptr, nullptr,               false},
+    {"DelSearchWordsAction",  132, nullptr, nullptr,               false},
+    {"EnableFastSearchAction", 84, nullptr, "Shift+F3",            false},
+    {"GetURLAction",           43, nullptr, "F4",                  false},
+};
+
+// Category "Bearbeiten".
+constexpr TActionData kEditActions[] = {
+    {"EditAliasAction",       166, nullptr, nullptr,  false},
+};
+
+// Category "Internet".
+constexpr TActionData kInternetActions[] = {
+    {"StartToBrowseAction",    66, nullptr, nullptr,  false},
 };
 
 // Category "Seitenblocker".
@@ -80,6 +94,8 @@ const TActionTable kTables[] = {
     {"Seitenblocker", kBlockerActions},
     {"AutoLogin", kAutoLoginActions},
     {"Gruppen", kGroupActions},
+    {"Internet", kInternetActions},
+    {"Bearbeiten", kEditActions},
 };
 
 }  // namespace

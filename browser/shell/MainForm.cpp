@@ -10,6 +10,14 @@
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
+#include "browser/shell/AddressBar.h"
+#include "browser/shell/AddressInput.h"
+#include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/ProxyController.h"
+#include "browser/sites/UserAgent.h"
+#include "browser/sites/AliasList.h"
 #include "browser/shell/CaptionFlash.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
@@ -19,10 +27,14 @@
 #include "browser/sites/Autologin.h"
 #include "browser/sites/Groups.h"
 #include "common/PrivateFolder.h"
+#include "common/StartupTrace.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QStyle>
 #include <QCloseEvent>
 #include <QDir>
@@ -32,6 +44,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -41,6 +54,12 @@
 #include <QTreeWidget>
 
 const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
+
+namespace {
+// The start-up completes at the latest this long after the first showing,
+// also when the first page never paints (a failed load, scripts switched off).
+constexpr int kStartUpPaintWaitMs = 4000;
+}  // namespace
 
 TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
     : QMainWindow(parent)
@@ -79,13 +98,25 @@ void TMainForm::FormCreate()
         m_browserList = std::make_unique<TBrowserList>(*this, m_factory, this);
         connect(m_browserList.get(), &TBrowserList::LastPagesChanged, this, &TMainForm::UpdateLastClosedAction);
 
-        m_urlEdit = new QLineEdit(this);
-        m_urlEdit->setObjectName(QStringLiteral("URLEdit"));
-        m_urlEdit->setClearButtonEnabled(true);
+        m_proxyController = std::make_unique<TProxyController>(
+            [this](std::function<void()> done) { m_factory.RefreshProxy(std::move(done)); }, LogSink(),
+            [this](const QString& text) { ShowErrorBox(text); });
+        m_addressBar = new TAddressBar(TypedURLs, this);
         auto* urlLabel = new QLabel(QStringLiteral(" Adresse: "), this);
         m_ui->AddressToolBar->addWidget(urlLabel);
-        m_ui->AddressToolBar->addWidget(m_urlEdit);
-        connect(m_urlEdit, &QLineEdit::returnPressed, this, &TMainForm::URLEditReturnPressed);
+        m_ui->AddressToolBar->addWidget(m_addressBar->Combo());
+        connect(m_addressBar, &TAddressBar::EnterPressed, this, &TMainForm::URLEditKeyDown);
+        // A return that reaches the line edit itself (not a key press) opens the text too.
+        connect(m_addressBar->LineEdit(), &QLineEdit::returnPressed, this,
+                [this] { URLEditKeyDown(Qt::NoModifier); });
+        m_fastSearch = new TFastSearch(
+            SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
+            LogSink(), this);
+        m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
+            if (IWebView* view = m_browserList->GetActive())
+                view->Widget()->setFocus();
+        });
 
         m_statusText = new QLabel(this);
         m_statusText->setObjectName(QStringLiteral("StatusTextPane"));
@@ -130,6 +161,12 @@ void TMainForm::BindActions()
         {"MultiCloseAction", &TMainForm::MultiCloseActionExecute},
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
+        {"StartToBrowseAction", &TMainForm::StartToBrowseActionExecute},
+        {"DelURLListAction", &TMainForm::DelURLListActionExecute},
+        {"DelSearchWordsAction", &TMainForm::DelSearchWordsActionExecute},
+        {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
+        {"GetURLAction", &TMainForm::GetURLActionExecute},
+        {"EditAliasAction", &TMainForm::EditAliasActionExecute},
     };
     m_actions->Bind(this, handlers);
     const TActionBinding<TAutologin> autoLoginHandlers[] = {
@@ -195,6 +232,7 @@ void TMainForm::BindActions()
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
+    m_ui->AddressToolBar->addAction(Action(QStringLiteral("StartToBrowseAction")));
 
     connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
     connect(m_ui->BrowserPageControl, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
@@ -205,6 +243,11 @@ void TMainForm::BindActions()
     });
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemClicked, this, &TMainForm::SetActiveBrowserItem);
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
+}
+
+void TMainForm::PrepareShow()
+{
+    FormShow();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -218,29 +261,75 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (std::exchange(m_formShown, true))
+        return;
     Kivo::Guarded(LogSink(), "TMainForm.FormShow", [&] {
+        Kivo::StartupTrace::Mark("FormShow");
         DeleteAllTempFiles();
         LoadSettings();
-        // The first page first: nothing below is needed to show it.
-        OpenStartPages();
-        m_datePane->setText(DatePaneText(QDate::currentDate()));
+        // The window has its final size before it first appears.
         if (m_settings.StartMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (m_settings.FormWidth > 0 && m_settings.FormHeight > 0)
             setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
-        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        m_datePane->setText(DatePaneText(QDate::currentDate()));
         m_ui->StatusPageControl->setCurrentIndex(0);
+        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        OpenStartPages();
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
-        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         ++m_settings.NumberOfStarts;
     });
+    // Nothing to wait for: no page, or none that will paint (a choice is open).
+    if (!m_firstPage) {
+        QTimer::singleShot(0, this, &TMainForm::CompleteStartUp);
+        return;
+    }
+    QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
+}
+
+void TMainForm::WatchFirstPage(IWebView* view)
+{
+    if (m_firstPage || m_startUpComplete || !view)
+        return;
+    m_firstPage = view;
+    connect(view, &IWebView::FirstFramePainted, this, &TMainForm::CompleteStartUp, Qt::SingleShotConnection);
+}
+
+void TMainForm::CompleteStartUp()
+{
+    if (m_startUpComplete || m_destroyed)
+        return;
+    m_startUpComplete = true;
+    Kivo::StartupTrace::Mark("start-up: complete");
+    Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
+        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
+        // The other saved pages load behind the first one, which stays active.
+        IWebView* active = m_browserList->GetActive();
+        {
+            m_openInBackground = active != nullptr;
+            const auto restore = qScopeGuard([this] { m_openInBackground = false; });
+            for (const QString& url : std::exchange(m_deferredPages, {})) {
+                if (Closing)
+                    break;
+                OpenInNewPage(url);
+            }
+        }
+        if (std::exchange(m_selectFirstPageLater, false))
+            SelectFirstPage();
+    });
+    Q_EMIT StartUpCompleted();
 }
 
 void TMainForm::LoadSettings()
 {
     Kivo::Guarded(LogSink(), "TMainForm.LoadSettings", [&] {
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
+        m_addressBar->ReloadList();
+        LoadFastSearchCombo();
+        ApplyProxySettings();
+        if (m_settings.UseUserAgent)
+            SetUserAgent();
         // The FTP client is used only where it was installed with the browser.
         if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP")))
             m_settings.UseInternalFTP = false;
@@ -361,11 +450,21 @@ QList<TSavedPage> TMainForm::OpenPages() const
 
 bool TMainForm::OpenSavedPage(const QString& url)
 {
+    // Before the first page is on screen, only the first one opens.
+    if (!m_startUpComplete && m_browserList->Count() > 0) {
+        m_deferredPages.append(url);
+        return true;
+    }
     return OpenInNewPage(url) != nullptr;
 }
 
 void TMainForm::SelectFirstPage()
 {
+    // The saved pages count as open (and may be stored) only once all are.
+    if (!m_deferredPages.isEmpty()) {
+        m_selectFirstPageLater = true;
+        return;
+    }
     m_startPagesOpened = true;
     if (m_browserList->Count() == 0)
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
@@ -440,6 +539,8 @@ void TMainForm::FormDestroy()
         Closing = true;
         m_statusLog->SetClosing();
         DeleteAllTempFiles();
+        m_proxyController->RestoreAtExit();
+        RemoveUserAgent();
         SaveSettings();
         if (m_settings.SaveLog)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
@@ -629,9 +730,15 @@ void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowse
         ++m_pagesOpened;
         if (m_browserList->GetBrowserPageControlIndex(view) >= 0)
             return;
+        if (!m_startUpComplete)
+            WatchFirstPage(view);
         auto* item = new QTreeWidgetItem(QStringList{address});
         item->setData(0, Qt::UserRole, TBrowserList::NodeData(view));
         m_ui->BrowserItemsListBox->addTopLevelItem(item);
+        if (m_openInBackground) {
+            m_browserList->Update(m_browserList->GetActive());
+            return;
+        }
         m_ui->BrowserItemsListBox->setCurrentItem(item);
         const QSignalBlocker quiet(m_ui->BrowserPageControl);
         m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserItemsListBox->indexOfTopLevelItem(item));
@@ -771,13 +878,149 @@ void TMainForm::UpdateLastClosedAction()
     action->setToolTip(LangText(76) + QLatin1Char('\n') + last.Title + QLatin1Char('\n') + last.URL);
 }
 
-void TMainForm::URLEditReturnPressed()
+// ---------------------------------------------------------------- address bar and search
+
+QLineEdit* TMainForm::URLEdit() const
+{
+    return m_addressBar->LineEdit();
+}
+
+TAddressLookups TMainForm::AddressLookups()
+{
+    TAddressLookups lookups;
+    lookups.UseInternalFTP = m_settings.UseInternalFTP;
+    lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
+                          {m_settings.ComplShift1, m_settings.ComplShift2},
+                          {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
+    // FTP sites by name join here as they come.
+    lookups.OpenAutoLoginperName = [this](const QString& name) { return OpenAutoLoginperName(name); };
+    lookups.OpenGroupperName = [this](const QString& name) { return OpenGroupperName(name); };
+    lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
+    return lookups;
+}
+
+void TMainForm::OpenTypedInput(const TAddressInput& input)
+{
+    switch (input.Kind) {
+    case TAddressInput::Address:
+        m_browserList->AddNewBrowserInstance(input.Text);
+        break;
+    case TAddressInput::Search:
+        SearchForThisTopic(input.Text, m_settings.StandardSearchEngine);
+        break;
+    case TAddressInput::Nothing:
+    case TAddressInput::Opened:
+        break;
+    }
+}
+
+void TMainForm::URLEditKeyDown(Qt::KeyboardModifiers modifiers)
 {
     Kivo::Guarded(LogSink(), "TMainForm.URLEditKeyDown", [&] {
-        const QString text = m_urlEdit->text().trimmed();
-        if (!text.isEmpty())
-            m_browserList->AddNewBrowserInstance(text);
+        const TAddressInput input = ClassifyInput(m_addressBar->Text(), modifiers, true, AddressLookups());
+        if (input.FieldText != m_addressBar->Text())
+            m_addressBar->SetText(input.FieldText);
+        OpenTypedInput(input);
     });
+}
+
+void TMainForm::StartToBrowseActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.StartToBrowseActionExecute", [&] {
+        OpenTypedInput(ClassifyInput(m_addressBar->Text(), Qt::NoModifier, true, AddressLookups(),
+                                     TInputSource::StartToBrowse));
+    });
+}
+
+void TMainForm::GetURLActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+        const TAddressLookups lookups = AddressLookups();
+        TGetURLForm::Ask(this, TypedURLs, lookups.Completion, [this](const QString& text) {
+            Kivo::Guarded(LogSink(), "TMainForm.GetURLActionExecute", [&] {
+                // The dialog has completed the text already.
+                OpenTypedInput(ClassifyInput(text, Qt::NoModifier, false, AddressLookups(),
+                                             TInputSource::AddressDialog));
+            });
+        });
+    });
+}
+
+void TMainForm::EditAliasActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EditAliasActionExecute", [&] {
+        TAliasForm::Ask(this, m_settings.Aliases, [this](const QStringList& lines) { m_settings.Aliases = lines; });
+    });
+}
+
+void TMainForm::ApplyProxySettings(std::function<void()> done)
+{
+    m_proxyController->ApplyChangedSettings(m_settings.UseProxy, m_settings.SelectedProxy, Proxies, std::move(done));
+}
+
+void TMainForm::SetProxy()
+{
+    m_proxyController->SetProxy(m_settings.UseProxy, m_settings.SelectedProxy, Proxies);
+}
+
+void TMainForm::SetUserAgent()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SetUserAgent", [&] {
+        m_factory.SetUserAgent(
+            UserAgentWithToken(m_factory.DefaultUserAgent(), UserAgentToken(TXIniClass::CurrentVersion())));
+        m_userAgentSet = true;
+    });
+}
+
+void TMainForm::RemoveUserAgent()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.RemoveUserAgent", [&] {
+        if (std::exchange(m_userAgentSet, false))
+            m_factory.SetUserAgent({});
+    });
+}
+
+void TMainForm::InsertInURLList(const QString& address)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.InsertInURLList",
+                  [&] { m_addressBar->InsertInURLList(address, m_settings.MaxURLEditList); });
+}
+
+bool TMainForm::CheckForAlias(const QString& text)
+{
+    bool found = false;
+    Kivo::Guarded(LogSink(), "TMainForm.CheckForAlias", [&] {
+        const QStringList targets = AliasTargets(m_settings.Aliases, text);
+        for (const QString& address : targets)
+            m_browserList->AddNewBrowserInstance(address);
+        found = !targets.isEmpty();
+    });
+    return found;
+}
+
+void TMainForm::SearchForThisTopic(const QString& words, int engine)
+{
+    m_fastSearch->SearchForThisTopic(words, engine);
+}
+
+void TMainForm::LoadFastSearchCombo()
+{
+    m_fastSearch->LoadFastSearchCombo();
+}
+
+void TMainForm::DelURLListActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelURLListActionExecute", [&] { m_addressBar->ClearList(); });
+}
+
+void TMainForm::DelSearchWordsActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.DelSearchWordsActionExecute", [&] { m_fastSearch->ClearSearchWords(); });
+}
+
+void TMainForm::EnableFastSearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.EnableFastSearchActionExecute", [&] { m_fastSearch->Focus(); });
 }
 
 // ---------------------------------------------------------------- following the active page
@@ -789,8 +1032,8 @@ void TMainForm::ShowWindowCaption(const QString& caption)
 
 void TMainForm::ShowAddress(const QString& address)
 {
-    if (!m_urlEdit->hasFocus() || address.isEmpty())
-        m_urlEdit->setText(address);
+    if (!URLEdit()->hasFocus() || address.isEmpty())
+        m_addressBar->SetText(address);
 }
 
 void TMainForm::SetToolButtons(TBrowserClass* page)
@@ -813,10 +1056,6 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
 
 void TMainForm::ShowProgress(int percent)
 {
-    if (percent > 0 && !m_firstProgressSeen) {
-        m_firstProgressSeen = true;
-        Q_EMIT FirstPageUnderWay();
-    }
     m_progressBar->setValue(percent);
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }

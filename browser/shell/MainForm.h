@@ -14,11 +14,18 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class IWebViewFactory;
+class TAddressBar;
+class TFastSearch;
+class TProxyController;
+struct TAddressInput;
+struct TAddressLookups;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -47,11 +54,35 @@ public:
     // FormDestroy.
     ~TMainForm() override;
 
+    // The work of the first showing (settings, geometry, the first page), done
+    // before the window appears so that it is shown once, complete, with the
+    // first page already loading in its tab. show() does it when not yet done.
+    void PrepareShow();
+    // The first page is painted, or there is none to wait for: the start-up
+    // work that the first frame does not need has run (saved pages after the
+    // first one, the log's font).
+    bool IsStartUpComplete() const { return m_startUpComplete; }
+
     TBrowserList& BrowserList() { return *m_browserList; }
     TStatusLog& StatusLog() { return *m_statusLog; }
     QAction* Action(const QString& name) const;
     TXIniClass& MutableSettings() { return m_settings; }
-    QLineEdit* URLEdit() const { return m_urlEdit; }
+    // The line edit of the address bar `URLEdit`.
+    QLineEdit* URLEdit() const;
+    TAddressBar& AddressBar() { return *m_addressBar; }
+    TFastSearch& FastSearch() { return *m_fastSearch; }
+    // Every line of the alias list named exactly as the text opens its address.
+    bool CheckForAlias(const QString& text);
+    void SearchForThisTopic(const QString& words, int engine);
+    void LoadFastSearchCombo();
+
+    TProxyController& ProxyController() { return *m_proxyController; }
+    // Applies "UseProxy", "SelectedProxy" and the proxy list after they changed
+    // (the options dialog); done runs once the engine follows.
+    void ApplyProxySettings(std::function<void()> done = {});
+    void SetProxy();
+    void SetUserAgent();
+    void RemoveUserAgent();
     bool IsStatusPanelShown() const;
     // The caption flash of the blocking reports (SavedCaption, FlashCaption,
     // TitleRestoreCountdown).
@@ -112,6 +143,7 @@ public:
     bool CheckForBlockedURLs(IWebView* view, const QString& address) override;
     void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
+    void InsertInURLList(const QString& address) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
@@ -156,8 +188,8 @@ public:
     bool Closing = false;
 
 Q_SIGNALS:
-    // The first page of this run reported progress.
-    void FirstPageUnderWay();
+    // Once, when the start-up is complete (see IsStartUpComplete).
+    void StartUpCompleted();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -174,6 +206,8 @@ private:
     void FormClose();
     void FormDestroy();
     void OpenStartPages();
+    void WatchFirstPage(IWebView* view);
+    void CompleteStartUp();
     void WMOpenURL();
     void BringAppToFront();
     void BindActions();
@@ -188,7 +222,16 @@ private:
     void OpenLastClosedActionExecute();
     void ShowStatusActionExecute();
     void StatusMemoJumpToUrl(const QString& address);
-    void URLEditReturnPressed();
+    // The address bar and the commands around typed text.
+    void URLEditKeyDown(Qt::KeyboardModifiers modifiers);
+    void StartToBrowseActionExecute();
+    void DelURLListActionExecute();
+    void DelSearchWordsActionExecute();
+    void EnableFastSearchActionExecute();
+    void GetURLActionExecute();
+    void EditAliasActionExecute();
+    TAddressLookups AddressLookups();
+    void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();
 
     std::unique_ptr<Ui::MainForm> m_ui;
@@ -209,7 +252,10 @@ private:
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
-    QLineEdit* m_urlEdit = nullptr;
+    TAddressBar* m_addressBar = nullptr;
+    TFastSearch* m_fastSearch = nullptr;
+    std::unique_ptr<TProxyController> m_proxyController;
+    bool m_userAgentSet = false;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusText = nullptr;
     QLabel* m_datePane = nullptr;
@@ -218,6 +264,12 @@ private:
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
-    bool m_firstProgressSeen = false;
+    bool m_formShown = false;
+    bool m_startUpComplete = false;
+    bool m_openInBackground = false;
+    bool m_selectFirstPageLater = false;
+    QPointer<IWebView> m_firstPage;
+    // Saved pages after the first, opened once the first one is painted.
+    QStringList m_deferredPages;
     QStringList m_pendingOpenURLs;
 };

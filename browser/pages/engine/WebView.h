@@ -123,6 +123,8 @@ Q_SIGNALS:
     void LoadProgressChanged(int percent);
     void LoadFinished(bool ok);
     void TitleChanged(const QString& title);
+    // The first frame of a new document of the page was painted in a shown view.
+    void FirstFramePainted();
     void NavigationStateChanged();
     void CloseRequested();
     void NewWindowRequested(TNewWindowRequest& request);
@@ -146,4 +148,16 @@ class IWebViewFactory {
 public:
     virtual ~IWebViewFactory() = default;
     virtual std::unique_ptr<IWebView> CreateView(QWidget* parent) = 0;
+
+    // The user agent the engine sends by itself.
+    virtual QString DefaultUserAgent() { return {}; }
+    // The user agent of every page from now on; empty: the engine's own again.
+    virtual void SetUserAgent(const QString& /*agent*/) {}
+    // Makes a change of the application proxy hold from the very next request
+    // on; done runs once it does.
+    virtual void RefreshProxy(std::function<void()> done)
+    {
+        if (done)
+            done();
+    }
 };

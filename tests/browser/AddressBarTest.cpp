@@ -1,0 +1,294 @@
+// The address bar, the fast search and the lists behind them inside the main
+// window, on the engine fake: keys as the user presses them.
+
+#include "PreparedSettings.h"
+#include "ScriptedDialogs.h"
+
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/FakeWebView.h"
+#include "browser/shell/AddressBar.h"
+#include "browser/shell/FastSearch.h"
+#include "browser/shell/GetURLForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/shell/MainForm.h"
+#include "browser/shell/StatusLog.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AddressBarTest : public ::testing::Test {
+protected:
+    TFakeWebViewFactory Factory;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Form;
+
+    void Start(std::initializer_list<KivoTest::TSettingValue> settings = {})
+    {
+        KivoTest::PrepareSettings(settings);
+        Form = std::make_unique<TMainForm>(Factory, Dialogs);
+        Form->show();
+    }
+
+    QUrl ActiveUrl() { return Form->BrowserList().GetActive()->Url(); }
+
+    QStringList OpenUrls()
+    {
+        QStringList urls;
+        for (const auto& view : Factory.Views)
+            if (view)
+                urls.append(view->Url().toString());
+        return urls;
+    }
+
+    void Type(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QLineEdit* edit = Form->URLEdit();
+        edit->setFocus();
+        edit->clear();
+        Form->AddressBar().Combo()->setEditText(text);
+        QTest::keyClick(edit, Qt::Key_Return, modifiers);
+    }
+
+    QStringList DropDown() const
+    {
+        QStringList items;
+        QComboBox* combo = Form->AddressBar().Combo();
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+        return items;
+    }
+};
+
+TEST_F(AddressBarTest, EnterWithModifiersCompletesAndOpens)
+{
+    Start();
+    struct TCase {
+        const char* Text;
+        Qt::KeyboardModifiers Modifiers;
+        Qt::Key Key;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"beispiel", Qt::ControlModifier, Qt::Key_Return, "http://www.beispiel.de"},
+        {"beispiel", Qt::ShiftModifier, Qt::Key_Enter, "http://www.beispiel.com"},
+        {"beispiel", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return, "http://www.beispiel.net"},
+        {"beispiel.test/a", Qt::NoModifier, Qt::Key_Return, "http://beispiel.test/a"},
+    };
+    for (const TCase& c : cases) {
+        QLineEdit* edit = Form->URLEdit();
+        Form->AddressBar().SetText(QString::fromLatin1(c.Text));
+        QTest::keyClick(edit, c.Key, c.Modifiers | (c.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+        EXPECT_EQ(ActiveUrl().toString(), QString::fromLatin1(c.Expected)) << c.Text;
+    }
+    // The list holds each address once, newest first, and the drop-down shows it.
+    EXPECT_EQ(Form->TypedURLs.first(), QStringLiteral("beispiel.test/a"));
+    EXPECT_EQ(DropDown(), Form->TypedURLs);
+    EXPECT_EQ(Form->TypedURLs.last(), QStringLiteral("about:blank"));  // the start page went the same way
+    EXPECT_EQ(Form->TypedURLs.size(), 5);
+}
+
+TEST_F(AddressBarTest, LosIgnoresBlankTextAndOpensTheRest)
+{
+    Start();
+    const int loads = Factory.Views.first()->Loads.size();
+    Form->AddressBar().SetText(QStringLiteral("   "));
+    Form->Action(QStringLiteral("StartToBrowseAction"))->trigger();
+    EXPECT_EQ(Factory.Views.first()->Loads.size(), loads);
+    Form->AddressBar().SetText(QStringLiteral(" los.test "));
+    Form->Action(QStringLiteral("StartToBrowseAction"))->trigger();
+    EXPECT_EQ(ActiveUrl(), QUrl(QStringLiteral("http://los.test")));
+}
+
+TEST_F(AddressBarTest, CompleterPopupPassesEnterWithItsModifiers)
+{
+    Start({{"URLEditList", "URL0", QStringLiteral("beispiel")}, {"URLEditList", "URL1", QStringLiteral("anderes")}});
+    QLineEdit* edit = Form->URLEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("bei"));
+    QAbstractItemView* popup = Form->AddressBar().Completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(ActiveUrl().toString(), QStringLiteral("http://www.beispiel.com"));
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("http://www.beispiel.com"));
+}
+
+TEST_F(AddressBarTest, AliasesOpenEveryLineOfTheirExactName)
+{
+    Start({{"Alias", "zwei", QStringLiteral("http://eins.test/")}, {"Options", "OpenInNewWindow", "1"}});
+    Form->MutableSettings().Aliases = {QStringLiteral("zwei=http://eins.test/"),
+                                       QStringLiteral("zwei=http://zwei.test/")};
+    const int before = Form->BrowserList().Count();
+    Type(QStringLiteral("zwei"));
+    EXPECT_EQ(Form->BrowserList().Count(), before + 2);
+    EXPECT_TRUE(OpenUrls().contains(QStringLiteral("http://eins.test/")));
+    EXPECT_TRUE(OpenUrls().contains(QStringLiteral("http://zwei.test/")));
+    Type(QStringLiteral("ZWEI"));
+    EXPECT_EQ(ActiveUrl(), QUrl(QStringLiteral("http://ZWEI")));
+}
+
+TEST_F(AddressBarTest, CtrlCWithoutSelectionCopiesTheWholeText)
+{
+    Start();
+    QLineEdit* edit = Form->URLEdit();
+    Form->AddressBar().SetText(QStringLiteral("http://kopie.test/ganz"));
+    edit->deselect();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://kopie.test/ganz"));
+    edit->setSelection(0, 4);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http"));
+}
+
+TEST_F(AddressBarTest, TextThatIsNoAddressIsSearchedAtTheStandardEngine)
+{
+    Start({{"Options", "StandardSearchEngine", QStringLiteral("1")},
+           {"Search", "Eins", QStringLiteral("http://eins.test/?q=%s")},
+           {"Search", "Zwei", QStringLiteral("http://zwei.test/suche/%s")}});
+    Type(QStringLiteral("C++ & Qt"));
+    EXPECT_EQ(ActiveUrl().toString(QUrl::FullyEncoded), QStringLiteral("http://zwei.test/suche/C%2B%2B%20%26%20Qt"));
+    EXPECT_EQ(Form->SearchWords, QStringList{QStringLiteral("C++ & Qt")});
+    // A keyword keeps its text on this machine even when nothing answers to it.
+    Type(QStringLiteral("GRUPPE gibt es nicht"));
+    EXPECT_EQ(ActiveUrl().host(), QString());
+    EXPECT_EQ(Form->SearchWords.size(), 1);
+}
+
+TEST_F(AddressBarTest, FastSearchAndItsWordList)
+{
+    Start({{"Search", "Eins", QStringLiteral("http://eins.test/?q=%s")},
+           {"SearchWords", "Word0", QStringLiteral("alt")}});
+    QComboBox* combo = Form->FastSearch().ComboBox();
+    ASSERT_EQ(combo->count(), 1);
+    Form->Action(QStringLiteral("EnableFastSearchAction"))->trigger();
+    // Blanks only: the fast search starts nothing.
+    combo->setEditText(QStringLiteral("   "));
+    const QUrl before = ActiveUrl();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(ActiveUrl(), before);
+    combo->setEditText(QStringLiteral("neu 100%"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(ActiveUrl().toString(QUrl::FullyEncoded), QStringLiteral("http://eins.test/?q=neu%20100%25"));
+    combo->setEditText(QStringLiteral("NEU 100%"));
+    Form->FastSearch().Group()->findChild<QToolButton*>(QStringLiteral("FastSearchSpeedButton"))->click();
+    EXPECT_EQ(Form->SearchWords, (QStringList{QStringLiteral("neu 100%"), QStringLiteral("alt")}));
+    EXPECT_EQ(combo->count(), 2);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(combo->currentText().isEmpty());
+
+    // An engine index outside the table ends with the exception line.
+    Form->MutableSettings().StandardSearchEngine = 7;
+    combo->setEditText(QStringLiteral("weg"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(Form->StatusLog().Lines().first().contains(QStringLiteral("Exception - TMainForm.SearchForThisTopic: ")));
+
+    Form->Action(QStringLiteral("DelSearchWordsAction"))->trigger();
+    EXPECT_TRUE(Form->SearchWords.isEmpty());
+    EXPECT_EQ(combo->count(), 0);
+    Form->Action(QStringLiteral("DelURLListAction"))->trigger();
+    EXPECT_TRUE(Form->TypedURLs.isEmpty());
+    EXPECT_EQ(Form->AddressBar().Combo()->count(), 0);
+}
+
+TEST_F(AddressBarTest, URLListObeysItsLimitInTheDropDown)
+{
+    Start({{"Settings", "MaxURLEditList", QStringLiteral("2")}});
+    for (const char* address : {"http://a.test/", "http://b.test/", "http://c.test/", "HTTP://C.TEST/"})
+        Form->BrowserList().AddNewBrowserInstance(QString::fromLatin1(address));
+    EXPECT_EQ(Form->TypedURLs, (QStringList{QStringLiteral("http://c.test/"), QStringLiteral("http://b.test/")}));
+    EXPECT_EQ(DropDown(), Form->TypedURLs);
+}
+
+TEST_F(AddressBarTest, AddressDialogCompletesInAnyCaseAndRunsTheChecks)
+{
+    Start({{"URLEditList", "URL0", QStringLiteral("http://liste.test/")}});
+    Form->MutableSettings().Aliases = {QStringLiteral("kurz=http://alias.test/")};
+    struct TCase {
+        const char* Text;
+        Qt::KeyboardModifiers Modifiers;  // with Enter; NoModifier with Ok: the button
+        bool Ok;
+        const char* Expected;  // empty: nothing opened
+    };
+    const TCase cases[] = {
+        {"beispiel", Qt::ControlModifier, false, "http://www.beispiel.de"},
+        {"HTTP://WWW.beispiel.DE", Qt::ControlModifier, false, "http://www.beispiel.de"},
+        {"kurz", Qt::NoModifier, true, "http://alias.test/"},
+        {"ohne", Qt::NoModifier, true, "http://ohne"},
+        {"kurz", Qt::ShiftModifier, false, "http://www.kurz.com"},
+    };
+    for (const TCase& c : cases) {
+        Form->Action(QStringLiteral("GetURLAction"))->trigger();
+        auto* form = Form->findChild<TGetURLForm*>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->URLComboBox()->count(), Form->TypedURLs.size());
+        EXPECT_EQ(form->URLComboBox()->itemText(0), Form->TypedURLs.first());
+        auto* ok = form->findChild<QPushButton*>(QStringLiteral("OKButton"));
+        EXPECT_FALSE(ok->isEnabled());
+        form->URLComboBox()->setEditText(QString::fromLatin1(c.Text));
+        EXPECT_TRUE(ok->isEnabled());
+        if (c.Ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            QTest::keyClick(form->URLComboBox()->lineEdit(), Qt::Key_Return, c.Modifiers);
+        EXPECT_EQ(ActiveUrl(), QUrl(QString::fromLatin1(c.Expected))) << c.Text;
+        delete form;
+    }
+    // Esc cancels: nothing opens.
+    const QUrl before = ActiveUrl();
+    Form->Action(QStringLiteral("GetURLAction"))->trigger();
+    auto* form = Form->findChild<TGetURLForm*>();
+    form->URLComboBox()->setEditText(QStringLiteral("anders.test"));
+    QTest::keyClick(form->URLComboBox()->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(ActiveUrl(), before);
+    delete form;
+}
+
+TEST_F(AddressBarTest, AliasGridEditsTheListAndRefusesNamesThatWouldBeLost)
+{
+    Start();
+    Form->MutableSettings().Aliases = {QStringLiteral("a=http://a.test/"), QStringLiteral("b=http://b.test/?x=1")};
+    Form->Action(QStringLiteral("EditAliasAction"))->trigger();
+    auto* form = Form->findChild<TAliasForm*>();
+    ASSERT_NE(form, nullptr);
+    QTableWidget* grid = form->AliasEditor();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("http://b.test/?x=1"));
+    grid->setFocus();
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_Insert);  // stays empty: dropped
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->item(1, 1)->setText(QStringLiteral("http://c.test/"));
+    auto* ok = form->findChild<QPushButton*>(QStringLiteral("OKButton"));
+    for (const char* refused : {"", "c=d"}) {
+        grid->item(1, 0)->setText(QString::fromLatin1(refused));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(form->result(), QDialog::Rejected) << refused;
+        EXPECT_EQ(Form->Settings().Aliases.size(), 2) << refused;
+    }
+    grid->item(1, 0)->setText(QStringLiteral("C"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(Form->Settings().Aliases,
+              (QStringList{QStringLiteral("b=http://b.test/?x=1"), QStringLiteral("C=http://c.test/")}));
+    delete form;
+}
+
+}  // namespace

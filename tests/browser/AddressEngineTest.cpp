@@ -1,0 +1,143 @@
+// Searches, the user agent token and the proxy of the pages on the real engine,
+// against the HTTP fixture and two proxy fixtures on loopback.
+
+#include "EngineWait.h"
+#include "PreparedSettings.h"
+#include "ScriptedDialogs.h"
+
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/WebEngineView.h"
+#include "browser/shell/FastSearch.h"
+#include "browser/shell/MainForm.h"
+#include "support/HttpProxy.h"
+#include "support/HttpServer.h"
+#include "support/RequestRecorder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using KivoTest::WaitUntil;
+
+class AddressEngineTest : public ::testing::Test {
+protected:
+    KivoTest::THttpServer Server;
+    std::unique_ptr<TWebEngineFactory> Factory = std::make_unique<TWebEngineFactory>();
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Form;
+
+    ~AddressEngineTest() override
+    {
+        Form.reset();
+        Factory.reset();
+        KivoTest::Pause(500);  // the engine's last writes land before the private home goes
+    }
+
+    void Start(std::initializer_list<KivoTest::TSettingValue> settings)
+    {
+        KivoTest::PrepareSettings(settings);
+        Form = std::make_unique<TMainForm>(*Factory, Dialogs);
+        Form->show();
+        // The start page first, so that every later address goes to the same page.
+        WaitUntil([this] {
+            IWebView* view = Form->BrowserList().GetActive();
+            return view && !view->IsLoading() && !view->Url().isEmpty();
+        });
+    }
+
+    // Opens the address in the active page and waits until it finished loading.
+    bool Load(const QString& address)
+    {
+        IWebView* view = Form->BrowserList().AddNewBrowserInstance(address);
+        if (!view)
+            return false;
+        // The engine reports the end of the load from its event loop, so the
+        // connection made now is in time.
+        bool finished = false;
+        const auto connection = QObject::connect(view, &IWebView::LoadFinished, [&] { finished = true; });
+        const bool ok = WaitUntil([&] { return finished; });
+        QObject::disconnect(connection);
+        return ok;
+    }
+
+    bool ProxiesSettled()
+    {
+        bool done = false;
+        Form->ApplyProxySettings([&] { done = true; });
+        return WaitUntil([&] { return done; });
+    }
+};
+
+TEST_F(AddressEngineTest, FastSearchReachesTheEngineWithTheExactEncodedQuery)
+{
+    Server.AddPage("/suche", QStringLiteral("Treffer"));
+    Start({{"Search", "Fixture", QStringLiteral("http://127.0.0.1:%1/suche?q=%s&von=kivo").arg(Server.Port())}});
+    KivoTest::TRequestRecorder recorder(Factory->Profile());
+    QComboBox* combo = Form->FastSearch().ComboBox();
+    combo->setEditText(QStringLiteral("C++ & Qt/ä #1?=%s 100%"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    const QByteArray expected = "/suche?q=C%2B%2B%20%26%20Qt%2F%C3%A4%20%231%3F%3D%25s%20100%25&von=kivo";
+    ASSERT_TRUE(Server.WaitForRequest("/suche"));
+    EXPECT_EQ(Server.Requests().last().Path, expected);
+    const QUrl sent(QString::fromLatin1("http://127.0.0.1:" + QByteArray::number(Server.Port()) + expected));
+    ASSERT_TRUE(recorder.Saw(sent));
+    for (const auto& [url, method] : recorder.Requests)
+        if (url == sent)
+            EXPECT_EQ(method, "GET");
+}
+
+TEST_F(AddressEngineTest, UserAgentCarriesTheTokenUntilItIsRemoved)
+{
+    Server.AddPage("/mit", QStringLiteral("Mit"));
+    Server.AddPage("/ohne", QStringLiteral("Ohne"));
+    Start({});
+    const QByteArray token = "Kivo-Browser " + TXIniClass::CurrentVersion().toUtf8();
+    ASSERT_TRUE(Load(Server.Url(QStringLiteral("/mit")).toString()));
+    ASSERT_EQ(Server.RequestCount("/mit"), 1);
+    const QByteArray with = Server.Requests().last().Header("User-Agent");
+    EXPECT_TRUE(with.contains(QByteArray("; " + token + ")"))) << with.constData();
+    Form->RemoveUserAgent();
+    ASSERT_TRUE(Load(Server.Url(QStringLiteral("/ohne")).toString()));
+    ASSERT_EQ(Server.RequestCount("/ohne"), 1);
+    const QByteArray without = Server.Requests().last().Header("User-Agent");
+    EXPECT_FALSE(without.contains("Kivo-Browser")) << without.constData();
+    EXPECT_FALSE(without.isEmpty());
+}
+
+TEST_F(AddressEngineTest, OnlyTheSelectedProxySeesRequestsAndSwitchingHoldsAtOnce)
+{
+    KivoTest::THttpProxy first(QStringLiteral("Proxy eins"));
+    KivoTest::THttpProxy second(QStringLiteral("Proxy zwei"));
+    Start({{"Options", "UseProxy", QStringLiteral("1")},
+           {"Options", "SelectedProxy", QStringLiteral("1")},
+           {"Proxies", "Proxy0", QStringLiteral("127.0.0.1|||%1").arg(first.Port())},
+           {"Proxies", "Proxy1", QStringLiteral("127.0.0.1||| %1 ").arg(second.Port())}});
+    ASSERT_TRUE(ProxiesSettled());
+    const QByteArray target = "http://proxytest.example/";
+
+    ASSERT_TRUE(Load(QString::fromLatin1(target + "eins")));
+    EXPECT_EQ(second.RequestCount(target + "eins"), 1);
+    EXPECT_EQ(first.Requests().size(), 0);
+
+    // Off at run time: the very next load goes direct (and finds no such host).
+    Form->MutableSettings().SelectedProxy = -1;
+    ASSERT_TRUE(ProxiesSettled());
+    ASSERT_TRUE(Load(QString::fromLatin1(target + "zwei")));
+    EXPECT_EQ(second.RequestCount(target + "zwei"), 0);
+    EXPECT_EQ(first.RequestCount(target + "zwei"), 0);
+
+    // On again.
+    Form->MutableSettings().SelectedProxy = 1;
+    ASSERT_TRUE(ProxiesSettled());
+    ASSERT_TRUE(Load(QString::fromLatin1(target + "drei")));
+    EXPECT_EQ(second.RequestCount(target + "drei"), 1);
+    EXPECT_EQ(first.Requests().size(), 0);
+    for (const auto& request : second.Requests())
+        EXPECT_NE(request.Method, "CONNECT");
+}
+
+}  // namespace
