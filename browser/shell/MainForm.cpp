@@ -892,7 +892,9 @@ TAddressLookups TMainForm::AddressLookups()
     lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
                           {m_settings.ComplShift1, m_settings.ComplShift2},
                           {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
-    // FTP sites, autologins and site groups by name join here as they come.
+    // FTP sites by name join here as they come.
+    lookups.OpenAutoLoginperName = [this](const QString& name) { return OpenAutoLoginperName(name); };
+    lookups.OpenGroupperName = [this](const QString& name) { return OpenGroupperName(name); };
     lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
     return lookups;
 }

@@ -275,22 +275,12 @@ void TWebEngineView::SetZoomFactor(double factor) { m_page->setZoomFactor(factor
 
 void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done, int timeoutMs)
 {
-    auto pending = std::make_shared<TPendingScript>();
-    pending->Done = std::move(done);
     const QString source = KivoEngine::WrappedScript(resource, input);
     if (source.isEmpty()) {
-        pending->Finish({false, {}, QStringLiteral("script not found: ") + resource});
+        done({false, {}, QStringLiteral("script not found: ") + resource});
         return;
     }
-    m_pendingScripts.append(pending);
-    pending->Timer.setSingleShot(true);
-    connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
-        if (auto script = weak.lock()) {
-            m_pendingScripts.removeAll(script);
-            script->Finish({false, {}, QStringLiteral("timed out")});
-        }
-    });
-    pending->Timer.start(timeoutMs);
+    auto pending = AddPending(std::move(done), timeoutMs);
     m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld,
                           [this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending)](
                               const QVariant& value) {
