@@ -12,6 +12,7 @@
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/ProxyController.h"
@@ -101,6 +102,8 @@ void TMainForm::FormCreate()
             SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
             LogSink(), this);
         m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        m_findBar = new TFindBar([this] { return m_browserList->GetActive(); }, this);
+        m_ui->CentralLayout->addWidget(m_findBar);
         connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
             if (IWebView* view = m_browserList->GetActive())
                 view->Widget()->setFocus();
@@ -150,6 +153,7 @@ void TMainForm::BindActions()
         {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
         {"GetURLAction", &TMainForm::GetURLActionExecute},
         {"EditAliasAction", &TMainForm::EditAliasActionExecute},
+        {"BrowserSearchAction", &TMainForm::BrowserSearchActionExecute},
     };
     m_actions->Bind(this, handlers);
 
@@ -873,6 +877,14 @@ void TMainForm::RemoveUserAgent()
     Kivo::Guarded(LogSink(), "TMainForm.RemoveUserAgent", [&] {
         if (std::exchange(m_userAgentSet, false))
             m_factory.SetUserAgent({});
+    });
+}
+
+void TMainForm::BrowserSearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.BrowserSearchActionExecute", [&] {
+        if (m_browserList->GetActive())
+            m_findBar->Open();
     });
 }
 

@@ -22,6 +22,7 @@
 class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
+class TFindBar;
 class TProxyController;
 struct TAddressInput;
 struct TAddressLookups;
@@ -58,6 +59,7 @@ public:
     QLineEdit* URLEdit() const;
     TAddressBar& AddressBar() { return *m_addressBar; }
     TFastSearch& FastSearch() { return *m_fastSearch; }
+    TFindBar& FindBar() { return *m_findBar; }
     // Every line of the alias list named exactly as the text opens its address.
     bool CheckForAlias(const QString& text);
     void SearchForThisTopic(const QString& words, int engine);
@@ -195,6 +197,7 @@ private:
     void EnableFastSearchActionExecute();
     void GetURLActionExecute();
     void EditAliasActionExecute();
+    void BrowserSearchActionExecute();
     TAddressLookups AddressLookups();
     void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();
@@ -216,6 +219,7 @@ private:
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
     TAddressBar* m_addressBar = nullptr;
     TFastSearch* m_fastSearch = nullptr;
+    TFindBar* m_findBar = nullptr;
     std::unique_ptr<TProxyController> m_proxyController;
     bool m_userAgentSet = false;
     QProgressBar* m_progressBar = nullptr;

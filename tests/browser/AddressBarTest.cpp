@@ -8,6 +8,7 @@
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/shell/MainForm.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
@@ -289,6 +292,33 @@ TEST_F(AddressBarTest, AliasGridEditsTheListAndRefusesNamesThatWouldBeLost)
     EXPECT_EQ(Form->Settings().Aliases,
               (QStringList{QStringLiteral("b=http://b.test/?x=1"), QStringLiteral("C=http://c.test/")}));
     delete form;
+}
+
+TEST_F(AddressBarTest, FindBarSearchesTheActivePage)
+{
+    Start();
+    auto* view = Factory.Views.first().data();
+    TFindBar& bar = Form->FindBar();
+    EXPECT_FALSE(bar.isVisible());
+    Form->Action(QStringLiteral("BrowserSearchAction"))->trigger();
+    ASSERT_TRUE(bar.isVisible());
+    view->FindAnswer = {true, 1, 3};
+    QTest::keyClicks(bar.FindEdit(), QStringLiteral("ki"));
+    EXPECT_EQ(bar.ResultLabel()->text(), QStringLiteral("1 von 3"));
+    view->FindAnswer = {true, 2, 3};
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(bar.ResultLabel()->text(), QStringLiteral("2 von 3"));
+    bar.findChild<QCheckBox*>(QStringLiteral("CaseSensitiveCheckBox"))->setChecked(true);
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_GE(view->Finds.size(), 5);
+    EXPECT_EQ(view->Finds.last().Text, QStringLiteral("ki"));
+    EXPECT_TRUE(view->Finds.last().Backward);
+    EXPECT_TRUE(view->Finds.last().CaseSensitive);
+    EXPECT_FALSE(view->Finds[view->Finds.size() - 3].Backward);
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(view->Finds.last().Text.isEmpty());  // the marks are cleared
+    EXPECT_TRUE(bar.ResultLabel()->text().isEmpty());
 }
 
 }  // namespace

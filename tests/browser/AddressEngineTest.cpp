@@ -8,12 +8,15 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
 #include "browser/shell/MainForm.h"
 #include "support/HttpProxy.h"
 #include "support/HttpServer.h"
 #include "support/RequestRecorder.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -138,6 +141,22 @@ TEST_F(AddressEngineTest, OnlyTheSelectedProxySeesRequestsAndSwitchingHoldsAtOnc
     EXPECT_EQ(first.Requests().size(), 0);
     for (const auto& request : second.Requests())
         EXPECT_NE(request.Method, "CONNECT");
+}
+
+TEST_F(AddressEngineTest, FindBarCountsTheMatchesOfThePage)
+{
+    Server.AddPage("/text", QStringLiteral("Text"), QStringLiteral("<p>Kivo eins, kivo zwei</p><p>KIVO drei</p>"));
+    Start({});
+    ASSERT_TRUE(Load(Server.Url(QStringLiteral("/text")).toString()));
+    Form->Action(QStringLiteral("BrowserSearchAction"))->trigger();
+    TFindBar& bar = Form->FindBar();
+    bar.FindEdit()->setText(QStringLiteral("kivo"));
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return bar.ResultLabel()->text() == QStringLiteral("1 von 3"); }))
+        << bar.ResultLabel()->text().toStdString();
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return bar.ResultLabel()->text() == QStringLiteral("2 von 3"); }))
+        << bar.ResultLabel()->text().toStdString();
 }
 
 }  // namespace
