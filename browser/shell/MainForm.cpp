@@ -13,6 +13,8 @@
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
+#include "browser/shell/HistoryCombo.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/ProxyController.h"
@@ -104,6 +106,12 @@ void TMainForm::FormCreate()
         m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
         m_findBar = new TFindBar([this] { return m_browserList->GetActive(); }, this);
         m_ui->CentralLayout->addWidget(m_findBar);
+        m_historyCombo = new THistoryCombo(this);
+        m_ui->CentralLayout->insertWidget(0, m_historyCombo->Panel());
+        connect(m_historyCombo, &THistoryCombo::OpenRequested, this, [this](const QString& address) {
+            Kivo::Guarded(LogSink(), "TMainForm.BrowserPathEditSelect",
+                          [&] { m_browserList->AddNewBrowserInstance(address); });
+        });
         connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
             if (IWebView* view = m_browserList->GetActive())
                 view->Widget()->setFocus();
@@ -154,6 +162,7 @@ void TMainForm::BindActions()
         {"GetURLAction", &TMainForm::GetURLActionExecute},
         {"EditAliasAction", &TMainForm::EditAliasActionExecute},
         {"BrowserSearchAction", &TMainForm::BrowserSearchActionExecute},
+        {"SearchAction", &TMainForm::SearchActionExecute},
     };
     m_actions->Bind(this, handlers);
 
@@ -248,6 +257,7 @@ void TMainForm::LoadSettings()
         m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins);
         m_addressBar->ReloadList();
         LoadFastSearchCombo();
+        m_historyCombo->Panel()->setVisible(m_settings.ShowHistCombo);
         ApplyProxySettings();
         if (m_settings.UseUserAgent)
             SetUserAgent();
@@ -886,6 +896,22 @@ void TMainForm::BrowserSearchActionExecute()
         if (m_browserList->GetActive())
             m_findBar->Open();
     });
+}
+
+void TMainForm::SearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SearchActionExecute", [&] {
+        TSearchForm::Ask(this, SearchWords, m_settings.SearchNames, m_settings.StandardSearchEngine,
+                         [this](const QString& words, const QList<int>& engines) {
+                             for (const int engine : engines)
+                                 SearchForThisTopic(words, engine);
+                         });
+    });
+}
+
+void TMainForm::DocumentCompletedAt(const QString& address)
+{
+    m_historyCombo->Add(QDateTime::currentDateTime(), address);
 }
 
 void TMainForm::InsertInURLList(const QString& address)

@@ -9,6 +9,7 @@
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/shell/MainForm.h"
 #include "support/HttpProxy.h"
 #include "support/HttpServer.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,29 @@ TEST_F(AddressEngineTest, FastSearchReachesTheEngineWithTheExactEncodedQuery)
     for (const auto& [url, method] : recorder.Requests)
         if (url == sent)
             EXPECT_EQ(method, "GET");
+}
+
+TEST_F(AddressEngineTest, SearchDialogWithTwoEnginesReachesTheFixtureTwice)
+{
+    Server.AddPage("/eins", QStringLiteral("Eins"));
+    Server.AddPage("/zwei/C%2B%2B%20%26%20Qt%2F%C3%A4/ende", QStringLiteral("Zwei"));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(Server.Port());
+    Start({{"Options", "OpenInNewWindow", QStringLiteral("1")},
+           {"Search", "Eins", base + QStringLiteral("/eins?q=%s")},
+           {"Search", "Zwei", base + QStringLiteral("/zwei/%s/ende")}});
+    Form->Action(QStringLiteral("SearchAction"))->trigger();
+    auto* form = Form->findChild<TSearchForm*>();
+    ASSERT_NE(form, nullptr);
+    form->SearchEdit()->setEditText(QStringLiteral("C++ & Qt/ä"));
+    form->CheckAll(true);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("SearchButton")), Qt::LeftButton);
+    ASSERT_TRUE(Server.WaitForRequest("/eins"));
+    ASSERT_TRUE(Server.WaitForRequest("/zwei/C%2B%2B%20%26%20Qt%2F%C3%A4/ende"));
+    QList<QByteArray> paths;
+    for (const auto& request : Server.Requests())
+        paths.append(request.Path);
+    EXPECT_TRUE(paths.contains("/eins?q=C%2B%2B%20%26%20Qt%2F%C3%A4"));
+    delete form;
 }
 
 TEST_F(AddressEngineTest, UserAgentCarriesTheTokenUntilItIsRemoved)

@@ -448,9 +448,12 @@ private:
 
 void TWebEngineView::FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done)
 {
-    auto* finds = findChild<TPendingFinds*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the helper has no meta-object of its own to be cast by.
+    const QString name = QStringLiteral("KivoPendingFinds");
+    auto* finds = static_cast<TPendingFinds*>(findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
     if (!finds) {
         finds = new TPendingFinds(this);
+        finds->setObjectName(name);
         connect(m_page, &QWebEnginePage::loadStarted, finds, &TPendingFinds::FailAll);
         connect(m_page, &QWebEnginePage::urlChanged, finds, &TPendingFinds::FailAll);
     }
