@@ -11,7 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF
 cmake --build build-release --parallel "$jobs"
 
-browser=build-release/browser/KivoBrowser
+browser=build-release/bin/KivoBrowser
 if [ ! -x "$browser" ]; then
   echo "run.sh: the build is done, but there is no KivoBrowser to start yet."
   exit 0

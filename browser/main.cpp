@@ -9,10 +9,12 @@
 #include "browser/shell/SingleInstance.h"
 #include "browser/shell/SplashForm.h"
 #include "browser/shell/TerminationSignals.h"
+#include "common/StartupTrace.h"
 #include "browser/sites/ProxyController.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -42,16 +44,36 @@ int HandOver(int argc, char** argv, const TStartOptions& start)
     return app.exec();
 }
 
-// Only an address that the page list opens directly is prepared early; one
-// that goes elsewhere (an FTP address) waits for the window.
-bool IsFirstPageAddress(const QString& address)
+// With the start-up trace on: every event delivery of the main thread that
+// takes 8 ms or more is marked, with its kind and receiver.
+class TTracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const double start = Kivo::StartupTrace::Elapsed();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const double took = Kivo::StartupTrace::Elapsed() - start;
+        if (took >= 8) {
+            const QByteArray label = "event " + QByteArray::number(type) + " to "
+                                     + receiver->metaObject()->className() + " " + receiver->objectName().toUtf8()
+                                     + " took " + QByteArray::number(took, 'f', 1) + " ms";
+            Kivo::StartupTrace::Mark(label.constData());
+        }
+        return result;
+    }
+};
+
+bool IsNetworkPage(const QUrl& url)
 {
-    const QUrl url = TBrowserList::AddressToUrl(address);
-    return !address.isEmpty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")
-                                  || url.scheme() == QLatin1String("file"));
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-// The window and what hangs on it, built once the first page's request is out.
+// The window and what hangs on it. The window is built, the settings read and
+// the first page asked for before it appears; it is shown, in its final
+// geometry, once that page's request is out, so that the engine starts the
+// page before it sets up the view's drawing, and the page lands in a shown view.
 class TStartUp {
 public:
     TStartUp(TWebEngineFactory& factory, IDialogService& dialogs, TStartOptions start, bool splash)
@@ -67,7 +89,7 @@ public:
     void Run(TSingleInstance& instance, TTerminationSignals& termination)
     {
         QObject::connect(&instance, &TSingleInstance::OpenRequested, [this](const QString& text) {
-            if (m_form)
+            if (m_form && m_form->isVisible())
                 m_form->QueueOpenURL(text);
             else
                 m_pending.append(text);
@@ -75,40 +97,47 @@ public:
         QObject::connect(&termination, &TTerminationSignals::Requested, [this] {
             if (m_form)
                 m_form->CloseWithoutAsking();
-            else
+            // A window never shown is not the last one to close.
+            if (!m_shownOnce)
                 QCoreApplication::quit();
         });
-        if (!IsFirstPageAddress(m_start.Address)) {
-            BuildWindow();
+        // The splash is the sign of life until the window appears, and goes
+        // when it does: it never covers the page.
+        if (m_splash) {
+            m_splashForm = new TSplashForm;
+            m_splashForm->setAttribute(Qt::WA_QuitOnClose, false);
+            m_splashForm->show();
+        }
+        // Proxy and user agent hold before the first page asks for anything.
+        TProxyController::ApplyBeforeFirstView(m_factory);
+        Kivo::StartupTrace::Mark("window: build");
+        m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
+        Kivo::StartupTrace::Mark("window: built");
+        m_form->PrepareShow();
+        IWebView* first = m_form->IsStartUpComplete() ? nullptr : m_form->BrowserList().GetActive();
+        if (!first || !IsNetworkPage(first->Url())) {
+            Show();
             return;
         }
-        // The first page does not wait for the window: its request leaves first,
-        // and the page list takes the view over when it opens the same address.
-        TProxyController::ApplyBeforeFirstView(m_factory);
-        m_factory.PrepareFirstView(TBrowserList::AddressToUrl(m_start.Address), [this] { BuildWindow(); });
-        QTimer::singleShot(300, [this] { BuildWindow(); });
+        m_factory.WatchFirstRequest(first, [this] { Show(); });
+        QTimer::singleShot(kLatestShowMs, m_form.get(), [this] { Show(); });
     }
 
     ~TStartUp() { m_form.reset(); }
 
 private:
-    void BuildWindow()
+    // The window appears at the latest this long after it was built.
+    static constexpr int kLatestShowMs = 300;
+
+    void Show()
     {
-        if (m_form)
+        if (!m_form || std::exchange(m_shownOnce, true))
             return;
-        m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
-        // The splash comes once the first page is under way (at the latest after
-        // a second), so that it never delays the page.
-        if (m_splash) {
-            auto due = std::make_shared<bool>(true);
-            const auto showSplash = [due] {
-                if (std::exchange(*due, false))
-                    (new TSplashForm)->show();
-            };
-            QObject::connect(m_form.get(), &TMainForm::FirstPageUnderWay, m_form.get(), showSplash);
-            QTimer::singleShot(1000, m_form.get(), showSplash);
-        }
+        Kivo::StartupTrace::Mark("window: show");
         m_form->show();
+        if (m_splashForm)
+            m_splashForm->close();
+        Kivo::StartupTrace::Mark("window: shown");
         for (const QString& text : std::exchange(m_pending, {}))
             m_form->QueueOpenURL(text);
     }
@@ -117,6 +146,8 @@ private:
     IDialogService& m_dialogs;
     TStartOptions m_start;
     bool m_splash;
+    bool m_shownOnce = false;
+    QPointer<TSplashForm> m_splashForm;
     std::unique_ptr<TMainForm> m_form;
     QStringList m_pending;
 };
@@ -125,6 +156,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    Kivo::StartupTrace::Mark("main");
     // Named before the lock is taken: the lock file records the program name, so
     // that a lock left by a crashed browser whose process number was reused by
     // another program counts as stale.
@@ -136,14 +168,23 @@ int main(int argc, char** argv)
         return HandOver(argc, argv, start);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    Kivo::StartupTrace::Mark("instance checked");
+    std::unique_ptr<QApplication> application = Kivo::StartupTrace::Enabled()
+                                                     ? std::make_unique<TTracingApplication>(argc, argv)
+                                                     : std::make_unique<QApplication>(argc, argv);
+    QApplication& app = *application;
+    Kivo::StartupTrace::Mark("application made");
     QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
     TTerminationSignals terminationSignals;
     LanguagePack();
     instance.Listen();
     const bool splash = !start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 
+    // The engine's profile is set up before the window is built, so that its
+    // processes start while the widgets are made.
     TWebEngineFactory factory;
+    factory.Profile();
+    Kivo::StartupTrace::Mark("engine started");
     TMessageBoxDialogService dialogs;
     TStartUp startUp(factory, dialogs, start, splash);
     startUp.Run(instance, terminationSignals);

@@ -402,16 +402,18 @@ QCoro::Task<std::optional<TFtpListEntry::TKind>> TMainKivoFTP::KindOnServer(QStr
     co_return std::nullopt;
 }
 
-QCoro::Task<void> TMainKivoFTP::ChangeFTPDir(QString dir)
+QCoro::Task<bool> TMainKivoFTP::ChangeFTPDir(QString dir)
 {
     if (RefuseDuringAction(QStringLiteral("ChangeFTPDir: ")))
-        co_return;
+        co_return false;
     try {
         ResetFTPProperties();
-        co_await m_client->Cwd(dir);
+        const bool ok = co_await m_client->Cwd(dir);
+        co_return ok;
     } catch (const std::exception& e) {
         Report(QStringLiteral("ChangeFTPDir: "), QString::fromUtf8(e.what()));
     }
+    co_return false;
 }
 
 QCoro::Task<QString> TMainKivoFTP::RetrieveCurrentDir()

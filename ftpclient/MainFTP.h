@@ -60,7 +60,8 @@ public:
     void ParseList();
     // Takes the bytes of a LIST reply as the last listing and parses it.
     void ParseListingBytes(const QByteArray& listing, bool viewMode);
-    QCoro::Task<void> ChangeFTPDir(QString dir);
+    // True when the server changed to the folder.
+    QCoro::Task<bool> ChangeFTPDir(QString dir);
     QCoro::Task<QString> RetrieveCurrentDir();
 
     QCoro::Task<bool> CopyFilesToServer(TFileListArray files, QString localFolder);

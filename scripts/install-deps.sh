@@ -15,7 +15,7 @@ PACKAGES=(
   python3-pyftpdlib
   xdg-utils
   libbenchmark-dev hyperfine
-  xvfb xauth
+  xvfb xauth imagemagick
   clang fonts-dejavu-core
   curl
 )

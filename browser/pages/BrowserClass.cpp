@@ -2,6 +2,7 @@
 
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/BrowserListHost.h"
+#include "browser/pages/PageDocument.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/settings/XIniClass.h"
@@ -44,6 +45,10 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     connect(view, &IWebView::LoadStarted, this, &TBrowserClass::WebBrowserLoadStarted);
     connect(view, &IWebView::UserClicked, this, &TBrowserClass::BrowserClick);
     connect(view, &IWebView::ContextMenuOpened, this, [this] { PopupGuard = false; });
+    connect(view, &IWebView::IconChanged, this, [this](const QIcon& icon) {
+        m_favIcon = icon;
+        ShowFavIcon();
+    });
     connect(view, &IWebView::DownloadStarted, this, [this](const QString& fileName) {
         Log(QStringLiteral("Download: ") + fileName);
         ThrowDisableListEntryCounterEvent();
@@ -295,7 +300,7 @@ void TBrowserClass::WebBrowserDocumentComplete(bool ok)
     });
 }
 
-void TBrowserClass::DocumentCompleted(bool)
+void TBrowserClass::DocumentCompleted(bool ok)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserDocumentComplete", [&] {
         LastLoad = QDateTime::currentDateTime();
@@ -313,6 +318,7 @@ void TBrowserClass::DocumentCompleted(bool)
         }
         m_host.ExportToFile();
     });
+    m_host.AutoLoginDocumentComplete(this, ok);
 }
 
 void TBrowserClass::WebBrowserWindowClosing()
@@ -430,5 +436,28 @@ void TBrowserClass::WebBrowserScriptError(const QString& message, int line, cons
         Log(QStringLiteral("~~    Message = ") + message);
         Log(QStringLiteral("~~    URL = ") + source);
         Log(QStringLiteral("~~ Script Error (Seite: '") + Title + QStringLiteral("' )"));
+    });
+}
+
+void TBrowserClass::ShowFavIcon()
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.ShowFavIcon", [&] {
+        const QIcon icon = m_host.Settings().LoadFavIcon ? m_favIcon : QIcon();
+        QTabWidget* tabs = m_host.BrowserPageControl();
+        const int tab = tabs->indexOf(m_tabSheet);
+        if (tab >= 0)
+            tabs->setTabIcon(tab, icon);
+        if (QTreeWidgetItem* entry = ListEntry())
+            entry->setIcon(0, icon);
+    });
+}
+
+void TBrowserClass::GetHTMLTree(QTreeWidget* tree)
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.GetHTMLTree", [&] {
+        TPageDocument::GetHTMLTree(m_webBrowser.get(), tree, [log = LogSink()](bool ok) {
+            if (!ok)
+                log(Kivo::ExceptionLine("TBrowserClass.GetHTMLTree", QStringLiteral("the page did not answer")), true);
+        });
     });
 }

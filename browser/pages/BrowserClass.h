@@ -6,6 +6,7 @@
 #include "browser/shell/ExceptionReport.h"
 
 #include <QDateTime>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 class IBrowserListHost;
 class IWebView;
 class IWebViewFactory;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TBrowserList;
@@ -63,6 +65,13 @@ public:
     bool AutoScrolling() const { return m_scrollTimer.isActive(); }
     void SetScrollInterval(int ms) { m_scrollTimer.setInterval(ms); }
     int ScrollInterval() const { return m_scrollTimer.interval(); }
+
+    // The site icon on the page's tab and open-pages node ("LoadFavIcon"); the
+    // engine fetches it with the page.
+    void ShowFavIcon();
+    const QIcon& FavIcon() const { return m_favIcon; }
+    // The DOM of the document as a tree under the tree's top level.
+    void GetHTMLTree(QTreeWidget* tree);
 
     // A script box of the page is open: the page cannot be freed until it returns.
     bool InScriptDialog() const { return m_dialogDepth > 0; }
@@ -111,4 +120,5 @@ private:
     int m_dialogsThisLoad = 0;
     int m_dialogDepth = 0;
     bool m_closeAfterDialog = false;
+    QIcon m_favIcon;
 };

@@ -2,6 +2,8 @@
 
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserListHost.h"
+#include "browser/pages/PageDocument.h"
+#include "browser/pages/PageSnapshot.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/XIniClass.h"
 
@@ -336,5 +338,70 @@ void TBrowserList::RefreshAll()
     Kivo::Guarded(LogSink(), "TBrowserList.RefreshAll", [&] {
         for (const auto& page : m_pages)
             page->WebBrowser()->Reload();
+    });
+}
+
+// ---------------------------------------------------------------- document services
+
+void TBrowserList::GetHTMLCode(IWebView* view, std::function<void(bool, const QString&)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.GetHTMLCode", [&] { TPageDocument::GetHTMLCode(view, done); });
+}
+
+void TBrowserList::EnumFields(IWebView* view, std::function<void(bool, const QStringList&)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.EnumFields", [&] {
+        TPageDocument::ReadFields(view, [done](const TPageDocument::TFieldSnapshot& snapshot) {
+            done(snapshot.HasForm, snapshot.HasForm ? snapshot.EnumFields() : QStringList());
+        });
+    });
+}
+
+void TBrowserList::FindField(IWebView* view, const QString& name, std::function<void(bool, int, int)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.FindField", [&] {
+        TPageDocument::ReadFields(view, [done, name](const TPageDocument::TFieldSnapshot& snapshot) {
+            const auto position = snapshot.FindField(name);
+            done(position.has_value(), position ? position->first : -1, position ? position->second : -1);
+        });
+    });
+}
+
+void TBrowserList::GetEditField(IWebView* view, const QString& name, std::function<void(bool, const QString&)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.GetEditField", [&] {
+        TPageDocument::ReadFields(view, [done, name](const TPageDocument::TFieldSnapshot& snapshot) {
+            const auto value = snapshot.GetEditField(name);
+            done(value.has_value(), value.value_or(QString()));
+        });
+    });
+}
+
+void TBrowserList::SearchAndHighlightText(IWebView* view, const QString& text)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.SearchAndHighlightText",
+                  [&] { TPageDocument::SearchAndHighlightText(view, text); });
+}
+
+void TBrowserList::GetDesignMode(IWebView* view, std::function<void(bool)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.GetDesignMode", [&] { TPageDocument::GetDesignMode(view, done); });
+}
+
+void TBrowserList::SetDesignMode(IWebView* view, bool on)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.SetDesignMode", [&] { TPageDocument::SetDesignMode(view, on); });
+}
+
+void TBrowserList::generateJPegFromBrowser(IWebView* view, const QString& fileName, QSize outputSize,
+                                           QSize renderSize, std::function<void(bool)> done)
+{
+    Kivo::Guarded(LogSink(), "TBrowserList.generateJPegFromBrowser", [&] {
+        TPageSnapshot::Take(view, fileName, outputSize, renderSize,
+                            [done, log = LogSink()](bool ok, const QString& error) {
+                                if (!ok && !error.isEmpty())
+                                    log(Kivo::ExceptionLine("TBrowserList.generateJPegFromBrowser", error), true);
+                                done(ok);
+                            });
     });
 }

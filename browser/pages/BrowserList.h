@@ -8,12 +8,15 @@
 #include "browser/shell/ExceptionReport.h"
 
 #include <QList>
+#include <QSize>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +72,18 @@ public:
     // Automatic refresh of the active page; -1 when it is off or no page is open.
     void SetActiveRefreshInterval(bool enabled, int seconds);
     int GetActiveRefreshInterval() const;
+
+    // Services on a page's document (see TPageDocument); each answers once.
+    void GetHTMLCode(IWebView* view, std::function<void(bool ok, const QString& text)> done);
+    void EnumFields(IWebView* view, std::function<void(bool ok, const QStringList& names)> done);
+    void FindField(IWebView* view, const QString& name, std::function<void(bool ok, int form, int element)> done);
+    void GetEditField(IWebView* view, const QString& name, std::function<void(bool ok, const QString& value)> done);
+    void SearchAndHighlightText(IWebView* view, const QString& text);
+    void GetDesignMode(IWebView* view, std::function<void(bool on)> done);
+    void SetDesignMode(IWebView* view, bool on);
+    // A picture of the page at renderSize, scaled to outputSize, as a JPEG file.
+    void generateJPegFromBrowser(IWebView* view, const QString& fileName, QSize outputSize, QSize renderSize,
+                                 std::function<void(bool ok)> done);
 
     // Text as typed to an address for the engine.
     static QUrl AddressToUrl(const QString& address);

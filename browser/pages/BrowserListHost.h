@@ -63,4 +63,7 @@ public:
                                                          QMessageBox::StandardButtons buttons) = 0;
     // A script asks for a line of text; none when the user cancelled.
     virtual std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) = 0;
+    // A page completed its top document (ok: loaded without error): a pending
+    // autologin of the page may run.
+    virtual void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) { (void)page, (void)ok; }
 };

@@ -36,6 +36,9 @@ constexpr TActionData kActions[] = {
     {"RefreshAllAction",       81, nullptr, "Ctrl+F5",             false},
     {"NewPageAction",         141, nullptr, nullptr,               false},
     {"DeleteLastPagesAction",  -1, "'Letzte Seiten' löschen", nullptr, false},
+    {"PhotographBrowserAction",   -1, "Abphotographieren", nullptr, false},
+    {"SetBrowserDesignModeAction", 82, nullptr, nullptr,           true},
+    {"HighlightBrowserTextAction", -1, "Text hervorheben", nullptr, false},
     {"DelURLListAction",        5, nullptr, nullptr,               false},
     {"DelSearchWordsAction",  132, nullptr, nullptr,               false},
     {"EnableFastSearchAction", 84, nullptr, "Shift+F3",            false},
@@ -63,6 +66,24 @@ constexpr TActionData kBlockerActions[] = {
     {"ShowLastBlockedWinAction", 167, nullptr, nullptr,  false},
     {"BlockPopupsAction",       -1, "Popups blocken", "Shift+F7", true},
 };
+
+// Category "AutoLogin".
+constexpr TActionData kAutoLoginActions[] = {
+    {"ModifyAutoLoginDataAction",            143, nullptr, "Ctrl+F6", false},
+    {"GetAutoLoginDataFromCurrentPageAction", 142, nullptr, nullptr,  false},
+    {"ExecuteAutoLoginAction",                -1, "AutoLogin ausführen", nullptr, false},
+    {"AutoLoginDummyAction",                  -1, "&AutoLogin", nullptr, false},
+};
+
+// Category "Gruppen".
+constexpr TActionData kGroupActions[] = {
+    {"ModifyGroupsAction",           145, nullptr, "Ctrl+F4", false},
+    {"AddCurrentSitesToGroupAction", 144, nullptr, nullptr,   false},
+    {"AddSiteToGroupAction",         160, nullptr, nullptr,   false},
+    {"ExportGroupAction",            165, nullptr, nullptr,   false},
+    {"ImportGroupAction",            164, nullptr, nullptr,   false},
+    {"GroupAction",                  146, nullptr, nullptr,   false},
+};
 // clang-format on
 
 struct TActionTable {
@@ -73,6 +94,8 @@ struct TActionTable {
 const TActionTable kTables[] = {
     {nullptr, kActions},
     {"Seitenblocker", kBlockerActions},
+    {"AutoLogin", kAutoLoginActions},
+    {"Gruppen", kGroupActions},
     {"Internet", kInternetActions},
     {"Bearbeiten", kEditActions},
 };

@@ -125,3 +125,10 @@ std::optional<QString> TMessageBoxDialogService::AskText(QWidget* parent, const 
         return std::nullopt;
     return dialog.textValue();
 }
+
+QString TMessageBoxDialogService::AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
+                                              const QString& filter)
+{
+    return question == TFileQuestion::Open ? QFileDialog::getOpenFileName(parent, caption, QString(), filter)
+                                           : QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+}

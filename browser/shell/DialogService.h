@@ -14,6 +14,7 @@
 class QWidget;
 
 enum class TDialogType { Warning, Error, Information, Question };
+enum class TFileQuestion { Open, Save };
 
 class IDialogService {
 public:
@@ -38,6 +39,14 @@ public:
     // A line of text asked for under a label shown as plain text; none when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label,
                                            const QString& text) = 0;
+    // The open or save dialog for files of the filter ("Name (*.ext)"); empty
+    // when cancelled.
+    virtual QString AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
+                                const QString& filter)
+    {
+        (void)parent, (void)question, (void)caption, (void)filter;
+        return {};
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -54,6 +63,8 @@ public:
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& font, int minSize, int maxSize) override;
     std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label,
                                    const QString& text) override;
+    QString AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
+                        const QString& filter) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

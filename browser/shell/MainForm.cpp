@@ -9,6 +9,7 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/DocumentCommands.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
@@ -26,9 +27,13 @@
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
+#include "browser/sites/Autologin.h"
+#include "browser/sites/Groups.h"
 #include "common/PrivateFolder.h"
+#include "common/StartupTrace.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QComboBox>
@@ -42,6 +47,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -51,6 +57,12 @@
 #include <QTreeWidget>
 
 const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
+
+namespace {
+// The start-up completes at the latest this long after the first showing,
+// also when the first page never paints (a failed load, scripts switched off).
+constexpr int kStartUpPaintWaitMs = 4000;
+}  // namespace
 
 TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
     : QMainWindow(parent)
@@ -132,6 +144,11 @@ void TMainForm::FormCreate()
         m_urlBlocker = new TURLBlocker({this, m_ui->StatusBar, m_statusText, m_captionFlash, m_actions.get(),
                                         m_browserList.get()},
                                        m_settings, m_dialogs, LogSink(), [this] { SaveSettingsModel(); });
+        m_autologin = new TAutologin({this, m_actions.get(), m_browserList.get()}, Logins, m_dialogs, LogSink(),
+                                     [this] { RefreshAutoLoginActions(); }, this);
+        m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
+                               [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
+        m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -165,6 +182,26 @@ void TMainForm::BindActions()
         {"SearchAction", &TMainForm::SearchActionExecute},
     };
     m_actions->Bind(this, handlers);
+    const TActionBinding<TAutologin> autoLoginHandlers[] = {
+        {"ModifyAutoLoginDataAction", &TAutologin::ModifyAutoLoginDataActionExecute},
+        {"GetAutoLoginDataFromCurrentPageAction", &TAutologin::GetAutoLoginDataFromCurrentPageActionExecute},
+        {"ExecuteAutoLoginAction", &TAutologin::ExecuteAutoLoginActionExecute},
+    };
+    m_actions->Bind(m_autologin, autoLoginHandlers);
+    const TActionBinding<TGroups> groupHandlers[] = {
+        {"ModifyGroupsAction", &TGroups::ModifyGroupsActionExecute},
+        {"AddCurrentSitesToGroupAction", &TGroups::AddCurrentSitesToGroupActionExecute},
+        {"AddSiteToGroupAction", &TGroups::AddSiteToGroupActionExecute},
+        {"ExportGroupAction", &TGroups::ExportGroupActionExecute},
+        {"ImportGroupAction", &TGroups::ImportGroupActionExecute},
+    };
+    m_actions->Bind(m_groups, groupHandlers);
+    const TActionBinding<TDocumentCommands> documentHandlers[] = {
+        {"PhotographBrowserAction", &TDocumentCommands::PhotographBrowserActionExecute},
+        {"SetBrowserDesignModeAction", &TDocumentCommands::SetBrowserDesignModeActionExecute},
+        {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
+    };
+    m_actions->Bind(m_documentCommands, documentHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
@@ -221,6 +258,11 @@ void TMainForm::BindActions()
     connect(m_ui->BrowserItemsListBox, &QTreeWidget::itemActivated, this, &TMainForm::SetActiveBrowserItem);
 }
 
+void TMainForm::PrepareShow()
+{
+    FormShow();
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -232,23 +274,64 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    if (std::exchange(m_formShown, true))
+        return;
     Kivo::Guarded(LogSink(), "TMainForm.FormShow", [&] {
+        Kivo::StartupTrace::Mark("FormShow");
         DeleteAllTempFiles();
         LoadSettings();
-        // The first page first: nothing below is needed to show it.
-        OpenStartPages();
-        m_datePane->setText(DatePaneText(QDate::currentDate()));
+        // The window has its final size before it first appears.
         if (m_settings.StartMaximized)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (m_settings.FormWidth > 0 && m_settings.FormHeight > 0)
             setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
-        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        m_datePane->setText(DatePaneText(QDate::currentDate()));
         m_ui->StatusPageControl->setCurrentIndex(0);
+        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
+        OpenStartPages();
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
-        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         ++m_settings.NumberOfStarts;
     });
+    // Nothing to wait for: no page, or none that will paint (a choice is open).
+    if (!m_firstPage) {
+        QTimer::singleShot(0, this, &TMainForm::CompleteStartUp);
+        return;
+    }
+    QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
+}
+
+void TMainForm::WatchFirstPage(IWebView* view)
+{
+    if (m_firstPage || m_startUpComplete || !view)
+        return;
+    m_firstPage = view;
+    connect(view, &IWebView::FirstFramePainted, this, &TMainForm::CompleteStartUp, Qt::SingleShotConnection);
+}
+
+void TMainForm::CompleteStartUp()
+{
+    if (m_startUpComplete || m_destroyed)
+        return;
+    m_startUpComplete = true;
+    Kivo::StartupTrace::Mark("start-up: complete");
+    Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
+        m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
+        // The other saved pages load behind the first one, which stays active.
+        IWebView* active = m_browserList->GetActive();
+        {
+            m_openInBackground = active != nullptr;
+            const auto restore = qScopeGuard([this] { m_openInBackground = false; });
+            for (const QString& url : std::exchange(m_deferredPages, {})) {
+                if (Closing)
+                    break;
+                OpenInNewPage(url);
+            }
+        }
+        if (std::exchange(m_selectFirstPageLater, false))
+            SelectFirstPage();
+    });
+    Q_EMIT StartUpCompleted();
 }
 
 void TMainForm::LoadSettings()
@@ -342,6 +425,9 @@ void TMainForm::OpenStartPages()
     case 3:
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
         break;
+    case 5:
+        OpenStartUpGroup(m_settings.StartUpGroup);
+        break;
     default:
         break;
     }
@@ -378,11 +464,21 @@ QList<TSavedPage> TMainForm::OpenPages() const
 
 bool TMainForm::OpenSavedPage(const QString& url)
 {
+    // Before the first page is on screen, only the first one opens.
+    if (!m_startUpComplete && m_browserList->Count() > 0) {
+        m_deferredPages.append(url);
+        return true;
+    }
     return OpenInNewPage(url) != nullptr;
 }
 
 void TMainForm::SelectFirstPage()
 {
+    // The saved pages count as open (and may be stored) only once all are.
+    if (!m_deferredPages.isEmpty()) {
+        m_selectFirstPageLater = true;
+        return;
+    }
     m_startPagesOpened = true;
     if (m_browserList->Count() == 0)
         m_browserList->AddNewBrowserInstance(QStringLiteral("about:blank"));
@@ -648,9 +744,15 @@ void TMainForm::BListAddInstance(IWebView* view, const QString& address, TBrowse
         ++m_pagesOpened;
         if (m_browserList->GetBrowserPageControlIndex(view) >= 0)
             return;
+        if (!m_startUpComplete)
+            WatchFirstPage(view);
         auto* item = new QTreeWidgetItem(QStringList{address});
         item->setData(0, Qt::UserRole, TBrowserList::NodeData(view));
         m_ui->BrowserItemsListBox->addTopLevelItem(item);
+        if (m_openInBackground) {
+            m_browserList->Update(m_browserList->GetActive());
+            return;
+        }
         m_ui->BrowserItemsListBox->setCurrentItem(item);
         const QSignalBlocker quiet(m_ui->BrowserPageControl);
         m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserItemsListBox->indexOfTopLevelItem(item));
@@ -804,7 +906,9 @@ TAddressLookups TMainForm::AddressLookups()
     lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
                           {m_settings.ComplShift1, m_settings.ComplShift2},
                           {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
-    // FTP sites, autologins and site groups by name join here as they come.
+    lookups.OpenAutoLoginperName = [this](const QString& name) { return OpenAutoLoginperName(name); };
+    lookups.OpenGroupperName = [this](const QString& name) { return OpenGroupperName(name); };
+    // FTP sites by name join here once the FTP client control is in.
     lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
     return lookups;
 }
@@ -982,14 +1086,14 @@ void TMainForm::SetToolButtons(TBrowserClass* page)
     Action(QStringLiteral("BrowserBackAction"))->setEnabled(page && page->CanGoBack);
     Action(QStringLiteral("BrowserNextAction"))->setEnabled(page && page->CanGoForward);
     Action(QStringLiteral("BrowserStopAction"))->setEnabled(page && page->Busy);
+    if (m_autologin)
+        m_autologin->UpdateActions(page);
+    if (m_documentCommands)
+        m_documentCommands->UpdateActions(page);
 }
 
 void TMainForm::ShowProgress(int percent)
 {
-    if (percent > 0 && !m_firstProgressSeen) {
-        m_firstProgressSeen = true;
-        Q_EMIT FirstPageUnderWay();
-    }
     m_progressBar->setValue(percent);
     m_progressBar->setToolTip(QStringLiteral("%1%").arg(percent));
 }
@@ -1040,4 +1144,54 @@ QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDi
 std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
 {
     return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
+}
+
+// ---------------------------------------------------------------- sites
+
+void TMainForm::AutoLoginDocumentComplete(TBrowserClass* page, bool ok)
+{
+    if (!Closing && m_autologin)
+        m_autologin->DocumentCompleted(page, ok);
+}
+
+bool TMainForm::OpenAutoLoginperName(const QString& name)
+{
+    return m_autologin->OpenAutoLoginperName(name);
+}
+
+void TMainForm::AutoLoginActionExecute(int index)
+{
+    m_autologin->AutoLoginActionExecute(index);
+}
+
+bool TMainForm::IsActualPageAutoLoginPage(TBrowserClass* page) const
+{
+    return !Closing && m_autologin->IsActualPageAutoLoginPage(page);
+}
+
+void TMainForm::RefreshAutoLoginActions()
+{
+    // The per-record menu entries are built here together with the other
+    // data-built menus; until then the records open by name or from the dialog.
+}
+
+bool TMainForm::OpenGroupperName(const QString& name)
+{
+    return m_groups->OpenGroupperName(name);
+}
+
+void TMainForm::GroupActionsExecute(int index)
+{
+    m_groups->GroupActionsExecute(index);
+}
+
+void TMainForm::OpenStartUpGroup(int index)
+{
+    m_groups->OpenStartUpGroup(index);
+}
+
+void TMainForm::RefreshGroupActions()
+{
+    // The per-group menu entries are built here together with the other
+    // data-built menus; until then the groups open by name or from the dialog.
 }

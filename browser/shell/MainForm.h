@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -31,6 +32,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
+class TAutologin;
+class TDocumentCommands;
+class TGroups;
 class TBrowserList;
 class TCaptionFlash;
 class TStatusArea;
@@ -51,6 +55,15 @@ public:
     TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start = {}, QWidget* parent = nullptr);
     // FormDestroy.
     ~TMainForm() override;
+
+    // The work of the first showing (settings, geometry, the first page), done
+    // before the window appears so that it is shown once, complete, with the
+    // first page already loading in its tab. show() does it when not yet done.
+    void PrepareShow();
+    // The first page is painted, or there is none to wait for: the start-up
+    // work that the first frame does not need has run (saved pages after the
+    // first one, the log's font).
+    bool IsStartUpComplete() const { return m_startUpComplete; }
 
     TBrowserList& BrowserList() { return *m_browserList; }
     TStatusLog& StatusLog() { return *m_statusLog; }
@@ -140,6 +153,26 @@ public:
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
+    void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
+
+    // Automatic logins (the commands of the category "AutoLogin").
+    TAutologin& Autologin() { return *m_autologin; }
+    bool OpenAutoLoginperName(const QString& name);
+    void AutoLoginActionExecute(int index);
+    bool IsActualPageAutoLoginPage(TBrowserClass* page) const;
+    // Rebuilds the per-record entries of the autologin menu.
+    void RefreshAutoLoginActions();
+
+    // Commands on the active page's document.
+    TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
+
+    // Site groups (the commands of the category "Gruppen").
+    TGroups& SiteGroups() { return *m_groups; }
+    bool OpenGroupperName(const QString& name);
+    void GroupActionsExecute(int index);
+    void OpenStartUpGroup(int index);
+    // Rebuilds the per-group entries of the group menu.
+    void RefreshGroupActions();
 
     // IXIniHost
     QList<QAction*> ShortCutActions() const override;
@@ -160,8 +193,8 @@ public:
     bool Closing = false;
 
 Q_SIGNALS:
-    // The first page of this run reported progress.
-    void FirstPageUnderWay();
+    // Once, when the start-up is complete (see IsStartUpComplete).
+    void StartUpCompleted();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -178,6 +211,8 @@ private:
     void FormClose();
     void FormDestroy();
     void OpenStartPages();
+    void WatchFirstPage(IWebView* view);
+    void CompleteStartUp();
     void WMOpenURL();
     void BringAppToFront();
     void BindActions();
@@ -218,6 +253,9 @@ private:
     TStatusArea* m_statusArea = nullptr;
     TCaptionFlash* m_captionFlash = nullptr;
     TURLBlocker* m_urlBlocker = nullptr;
+    TAutologin* m_autologin = nullptr;
+    TGroups* m_groups = nullptr;
+    TDocumentCommands* m_documentCommands = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
@@ -235,6 +273,12 @@ private:
     bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
-    bool m_firstProgressSeen = false;
+    bool m_formShown = false;
+    bool m_startUpComplete = false;
+    bool m_openInBackground = false;
+    bool m_selectFirstPageLater = false;
+    QPointer<IWebView> m_firstPage;
+    // Saved pages after the first, opened once the first one is painted.
+    QStringList m_deferredPages;
     QStringList m_pendingOpenURLs;
 };

@@ -1,23 +1,4 @@
 #pragma once
 
-// SIGTERM, SIGINT and SIGHUP end the browser through its normal shutdown. The
-// signal handler only writes a byte into a pipe; the GUI thread reads it
-// through a QSocketNotifier and emits Requested.
-
-#include <QObject>
-
-class QSocketNotifier;
-
-class TTerminationSignals : public QObject {
-    Q_OBJECT
-public:
-    // One per process; installs the handlers.
-    explicit TTerminationSignals(QObject* parent = nullptr);
-    ~TTerminationSignals() override;
-
-Q_SIGNALS:
-    void Requested(int signalNumber);
-
-private:
-    QSocketNotifier* m_notifier = nullptr;
-};
+// The signal watcher lives in common/, shared with KivoFTP.
+#include "common/TerminationSignals.h"

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -104,7 +105,8 @@ TEST_F(AddressEngineTest, SearchDialogWithTwoEnginesReachesTheFixtureTwice)
            {"Search", "Eins", base + QStringLiteral("/eins?q=%s")},
            {"Search", "Zwei", base + QStringLiteral("/zwei/%s/ende")}});
     Form->Action(QStringLiteral("SearchAction"))->trigger();
-    auto* form = Form->findChild<TSearchForm*>();
+    // The dialog deletes itself once closed, while the test waits for the requests.
+    QPointer<TSearchForm> form = Form->findChild<TSearchForm*>();
     ASSERT_NE(form, nullptr);
     form->SearchEdit()->setEditText(QStringLiteral("C++ & Qt/ä"));
     form->CheckAll(true);
@@ -115,7 +117,7 @@ TEST_F(AddressEngineTest, SearchDialogWithTwoEnginesReachesTheFixtureTwice)
     for (const auto& request : Server.Requests())
         paths.append(request.Path);
     EXPECT_TRUE(paths.contains("/eins?q=C%2B%2B%20%26%20Qt%2F%C3%A4"));
-    delete form;
+    delete form.data();
 }
 
 TEST_F(AddressEngineTest, UserAgentCarriesTheTokenUntilItIsRemoved)

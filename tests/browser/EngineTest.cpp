@@ -159,36 +159,46 @@ TEST_F(EngineTest, PageScriptResultArrivesExactlyOnce)
 
 namespace {
 
-TEST(EngineFirstView, PreparedViewIsTakenOverWithoutASecondRequest)
+TEST(EngineFirstView, FirstPageLoadsOnceInItsOwnWindowAndReportsItsFirstFrame)
 {
     KivoTest::THttpServer server;
     server.AddPage("/start", QStringLiteral("Startseite"));
+    server.AddPage("/weiter", QStringLiteral("Weiter"));
     auto factory = std::make_unique<TWebEngineFactory>();
     TScriptedDialogs dialogs;
-    int told = 0;
     // As the program starts: proxy and user agent first, then the first page.
     TProxyController::ApplyBeforeFirstView(*factory);
-    factory->PrepareFirstView(server.Url(QStringLiteral("/start")), [&] { ++told; });
-    ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
-    ASSERT_TRUE(server.WaitForRequest("/start"));
-
     TStartOptions start;
     start.Address = server.Url(QStringLiteral("/start")).toString();
     auto form = std::make_unique<TMainForm>(*factory, dialogs, start);
-    form->show();
+
+    // The page is asked for before the window shows; the window shows once the
+    // request is out, and the view lives in it from the start.
+    form->PrepareShow();
     ASSERT_EQ(form->BrowserList().Count(), 1);
     IWebView* view = form->BrowserList().GetActive();
-    ASSERT_TRUE(WaitUntil([&] { return form->BrowserPageControl()->tabText(0) == QStringLiteral("Startseite"); }));
-    EXPECT_EQ(view->Url(), server.Url(QStringLiteral("/start")));
-    EXPECT_TRUE(view->Widget()->isVisible());
+    EXPECT_EQ(view->Widget()->window(), form.get());
+    int told = 0;
+    factory->WatchFirstRequest(view, [&] { ++told; });
+    ASSERT_TRUE(WaitUntil([&] { return told > 0; })) << "the request never left";
+    int painted = 0;
+    QObject::connect(view, &IWebView::FirstFramePainted, [&] { ++painted; });
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return painted > 0; })) << "the first frame was never reported";
+    EXPECT_TRUE(form->IsStartUpComplete());
+    EXPECT_EQ(form->BrowserPageControl()->tabText(0), QStringLiteral("Startseite"));
     EXPECT_EQ(server.RequestCount("/start"), 1);
     EXPECT_EQ(told, 1);
 
-    // A later address in the same view loads normally.
-    server.AddPage("/weiter", QStringLiteral("Weiter"));
+    // The same view goes on with its history: a second address, then back.
     form->Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(false);
     form->BrowserList().AddNewBrowserInstance(server.Url(QStringLiteral("/weiter")).toString());
-    ASSERT_TRUE(server.WaitForRequest("/weiter"));
+    ASSERT_TRUE(WaitUntil([&] { return form->BrowserPageControl()->tabText(0) == QStringLiteral("Weiter"); }));
+    EXPECT_TRUE(WaitUntil([&] { return painted == 2; })) << "each new document reports its first frame";
+    ASSERT_TRUE(view->CanGoBack());
+    view->Back();
+    ASSERT_TRUE(WaitUntil([&] { return view->Url() == server.Url(QStringLiteral("/start")); }));
+    EXPECT_EQ(told, 1);
     form.reset();
     factory.reset();
     LetTheProfileSettle();

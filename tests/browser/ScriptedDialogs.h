@@ -44,14 +44,24 @@ public:
     std::optional<QString> AskText(QWidget*, const QString&, const QString& label, const QString&) override
     {
         Questions.append(label);
-        return Text;
+        return Texts.isEmpty() ? Text : Texts.takeFirst();
     }
 
+    QString AskFileName(QWidget*, TFileQuestion, const QString& caption, const QString& filter) override
+    {
+        Questions.append(caption);
+        FileFilter = filter;
+        return FileName;
+    }
+
+    QString FileName;
+    QString FileFilter;
     QStringList Offered;
     std::optional<QList<int>> Selection;
     QString SaveFileName;
     std::optional<QFont> Font;
     std::optional<QString> Text;
+    QList<std::optional<QString>> Texts;  // answered first, one per question
     QStringList Questions;
     QList<QMessageBox::StandardButton> Answers;
     bool RememberAnswer = false;

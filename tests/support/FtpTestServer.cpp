@@ -27,7 +27,8 @@ bool TFtpTestServer::Start()
 {
     QStringList args{QStringLiteral(KIVO_FTP_TEST_SERVER_SCRIPT), QStringLiteral("--root"), Root(),
                      QStringLiteral("--user"), m_options.User, QStringLiteral("--password"), m_options.Password,
-                     QStringLiteral("--inject"), m_dir.path() + QStringLiteral("/inject.txt")};
+                     QStringLiteral("--inject"), m_dir.path() + QStringLiteral("/inject.txt"),
+                     QStringLiteral("--log"), m_dir.path() + QStringLiteral("/commands.log")};
     if (m_options.ThrottleBytesPerSecond > 0)
         args << QStringLiteral("--throttle") << QString::number(m_options.ThrottleBytesPerSecond);
     for (const QString& command : m_options.Refuse)
@@ -60,6 +61,14 @@ void TFtpTestServer::Kill()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+QStringList TFtpTestServer::ReceivedCommands() const
+{
+    QFile file(m_dir.path() + QStringLiteral("/commands.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TFtpTestServer::SetInjectedLines(const QByteArray& lines)

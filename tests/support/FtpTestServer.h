@@ -39,6 +39,8 @@ public:
     const QString& Password() const { return m_options.Password; }
     // The folder the server serves as "/".
     QString Root() const { return m_dir.path() + QStringLiteral("/root"); }
+    // The commands the server received so far, in order ("PASS" without its argument).
+    QStringList ReceivedCommands() const;
     // Lines added to every listing from now on (raw bytes, one per line).
     void SetInjectedLines(const QByteArray& lines);
 

@@ -38,11 +38,12 @@ QByteArray THttpRequest::Header(const QByteArray& name) const
     return {};
 }
 
-THttpServer::THttpServer(QObject* parent)
+THttpServer::THttpServer(QObject* parent, const QHostAddress& address)
     : QObject(parent)
     , m_server(new QTcpServer(this))
+    , m_address(address)
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (!m_server->listen(address, 0))
         throw std::runtime_error("the HTTP test server cannot listen: " + m_server->errorString().toStdString());
     connect(m_server, &QTcpServer::newConnection, this, &THttpServer::Accept);
 }
@@ -56,7 +57,7 @@ quint16 THttpServer::Port() const
 
 QUrl THttpServer::Url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path));
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(m_address.toString()).arg(Port()).arg(path));
 }
 
 void THttpServer::AddRoute(const QByteArray& path, const THttpResponse& response)

@@ -1,10 +1,11 @@
 #pragma once
 
-// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, inside the test
+// An HTTP/1.1 server on 127.0.0.1 (or another loopback address) with an ephemeral port, inside the test
 // process: routes with status, headers and body, redirects, delayed and held
 // responses, and a log of every request. One request per connection.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -37,7 +38,7 @@ class THttpServer : public QObject {
     Q_OBJECT
 public:
     // Listens at once; throws std::runtime_error when it cannot.
-    explicit THttpServer(QObject* parent = nullptr);
+    explicit THttpServer(QObject* parent = nullptr, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~THttpServer() override;
 
     quint16 Port() const;
@@ -66,6 +67,7 @@ private:
     static QByteArray RoutePath(const QByteArray& target);
 
     QTcpServer* m_server = nullptr;
+    QHostAddress m_address;
     QMap<QByteArray, THttpResponse> m_routes;
     QMap<QByteArray, bool> m_held;
     QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_waiting;

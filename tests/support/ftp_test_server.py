@@ -6,6 +6,8 @@ first line on standard output. Faults on request:
   --inject FILE      lines of FILE are added to every LIST reply (re-read each time)
   --throttle N       data transfers run at about N bytes per second
   --refuse CMD       answer 502 to EPSV or PASV (may be given twice)
+  --log FILE         every command received is appended to FILE, one a line
+                     (the argument of PASS is left out)
 """
 
 import argparse
@@ -26,6 +28,7 @@ def main():
     parser.add_argument("--inject", default="")
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--log", default="")
     args = parser.parse_args()
 
     inject_file = args.inject
@@ -44,7 +47,15 @@ def main():
 
     refused = {c.upper() for c in args.refuse}
 
+    log_file = args.log
+
     class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if log_file:
+                with open(log_file, "a", encoding="utf-8", errors="replace") as f:
+                    f.write((cmd if cmd == "PASS" else line) + "\n")
+            return FTPHandler.pre_process_command(self, line, cmd, arg)
+
         def ftp_EPSV(self, line):
             if "EPSV" in refused:
                 self.respond("502 EPSV refused by the test server.")

@@ -27,6 +27,8 @@ void TFakeWebView::Load(const QUrl& url)
     Q_EMIT LoadStarted();
     Q_EMIT UrlChanged(url);
     Q_EMIT NavigationStateChanged();
+    // Without an engine there is nothing to wait for: the page is on screen at once.
+    Q_EMIT FirstFramePainted();
 }
 
 void TFakeWebView::RunScript(const QString& resource, const QJsonValue&, TScriptCallback done, int)

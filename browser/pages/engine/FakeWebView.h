@@ -47,6 +47,11 @@ public:
     };
     QList<TFind> Finds;
     TFindResult FindAnswer{true, 0, 0};
+    // Answered like a script (FinishScripts with the HTML as a string).
+    void ToHtml(TScriptCallback done, int timeoutMs = 10000) override
+    {
+        RunScript(QStringLiteral("toHtml"), QJsonValue(), std::move(done), timeoutMs);
+    }
 
     // Plays a completed load of the last requested address with this title.
     void FinishLoad(const QString& title, bool ok = true);

@@ -1,12 +1,14 @@
 #include "browser/pages/engine/WebEngineView.h"
 
 #include "common/PrivateFolder.h"
+#include "common/StartupTrace.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
@@ -19,10 +21,33 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace KivoEngine {
+
+// A page script from the resources, run as a function of its input: the input
+// goes in as a JSON literal, never spliced into the source.
+QString WrappedScript(const QString& resource, const QJsonValue& input)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray inputJson = QJsonDocument(QJsonArray{input}).toJson(QJsonDocument::Compact);
+    return QStringLiteral("(function(KIVO_INPUT){\n") + QString::fromUtf8(file.readAll()) + QStringLiteral("\n})(")
+           + QString::fromUtf8(inputJson) + QStringLiteral("[0]);");
+}
+
+// The console line by which the first-paint script of the application world
+// reports; random per run, so that a page cannot guess it.
+const QString& FirstPaintToken()
+{
+    static const QString token = QStringLiteral("kivo-first-paint-")
+                                 + QString::number(QRandomGenerator::system()->generate64(), 36)
+                                 + QString::number(QRandomGenerator::system()->generate64(), 36);
+    return token;
+}
 
 // The page reports what Qt WebEngine asks through virtual functions as the
 // signals of its view.
@@ -93,6 +118,11 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& source) override
     {
+        if (level == InfoMessageLevel && message == FirstPaintToken()) {
+            Kivo::StartupTrace::Mark("view: first frame painted");
+            Q_EMIT m_owner->FirstFramePainted();
+            return;
+        }
         if (level == ErrorMessageLevel)
             Q_EMIT m_owner->ConsoleError(message, line, source);
     }
@@ -145,6 +175,7 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         m_progress = 100;
+        Kivo::StartupTrace::Mark("view: load finished");
         Q_EMIT LoadFinished(ok);
         Q_EMIT NavigationStateChanged();
     });
@@ -168,6 +199,7 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     });
     m_view->installEventFilter(this);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &IWebView::CloseRequested);
+    connect(m_page, &QWebEnginePage::iconChanged, this, &IWebView::IconChanged);
 }
 
 TWebEngineView::~TWebEngineView()
@@ -222,9 +254,6 @@ void TWebEngineView::ApplyPageOptions(const TPageOptions& options)
 }
 void TWebEngineView::Load(const QUrl& url)
 {
-    const QUrl preloaded = std::exchange(m_preloaded, QUrl());
-    if (preloaded.isValid() && preloaded == url)
-        return;
     m_page->load(url);
 }
 void TWebEngineView::Reload() { m_page->triggerAction(QWebEnginePage::Reload); }
@@ -249,15 +278,11 @@ void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input,
 {
     auto pending = std::make_shared<TPendingScript>();
     pending->Done = std::move(done);
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString source = KivoEngine::WrappedScript(resource, input);
+    if (source.isEmpty()) {
         pending->Finish({false, {}, QStringLiteral("script not found: ") + resource});
         return;
     }
-    // The input goes in as a JSON literal, an argument of the wrapping function.
-    const QByteArray inputJson = QJsonDocument(QJsonArray{input}).toJson(QJsonDocument::Compact);
-    const QString source = QStringLiteral("(function(KIVO_INPUT){\n") + QString::fromUtf8(file.readAll())
-                           + QStringLiteral("\n})(") + QString::fromUtf8(inputJson) + QStringLiteral("[0]);");
     m_pendingScripts.append(pending);
     pending->Timer.setSingleShot(true);
     connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
@@ -278,6 +303,34 @@ void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input,
                           });
 }
 
+std::shared_ptr<TWebEngineView::TPendingScript> TWebEngineView::AddPending(TScriptCallback done, int timeoutMs)
+{
+    auto pending = std::make_shared<TPendingScript>();
+    pending->Done = std::move(done);
+    m_pendingScripts.append(pending);
+    pending->Timer.setSingleShot(true);
+    connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
+        if (auto script = weak.lock()) {
+            m_pendingScripts.removeAll(script);
+            script->Finish({false, {}, QStringLiteral("timed out")});
+        }
+    });
+    pending->Timer.start(timeoutMs);
+    return pending;
+}
+
+void TWebEngineView::ToHtml(TScriptCallback done, int timeoutMs)
+{
+    auto pending = AddPending(std::move(done), timeoutMs);
+    m_page->toHtml([this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending)](const QString& html) {
+        auto request = weak.lock();
+        if (!guard || !request)
+            return;
+        m_pendingScripts.removeAll(request);
+        request->Finish({true, QJsonValue(html), {}});
+    });
+}
+
 void TWebEngineView::FailPendingScripts(const QString& reason)
 {
     const auto pending = std::exchange(m_pendingScripts, {});
@@ -289,7 +342,6 @@ TWebEngineFactory::TWebEngineFactory() = default;
 
 TWebEngineFactory::~TWebEngineFactory()
 {
-    m_prepared.reset();
     for (const QPointer<QObject>& page : std::exchange(m_refreshPages, {}))
         delete page.data();
     delete m_profile;
@@ -313,6 +365,7 @@ public:
         if (m_told)
             return;
         m_told = true;
+        Kivo::StartupTrace::Mark("first request (engine IO thread)");
         QMetaObject::invokeMethod(this, [this] {
             m_page->setUrlRequestInterceptor(nullptr);
             if (m_requestSent)
@@ -329,14 +382,10 @@ private:
 
 }  // namespace
 
-void TWebEngineFactory::PrepareFirstView(const QUrl& url, std::function<void()> requestSent)
+void TWebEngineFactory::WatchFirstRequest(IWebView* view, std::function<void()> requestSent)
 {
-    if (m_prepared || !url.isValid())
-        return;
-    m_prepared = std::make_unique<TWebEngineView>(Profile(), nullptr);
-    new TFirstRequestWatch(m_prepared->m_page, std::move(requestSent));
-    m_prepared->Load(url);
-    m_prepared->m_preloaded = url;
+    if (auto* engineView = qobject_cast<TWebEngineView*>(view))
+        new TFirstRequestWatch(engineView->m_page, std::move(requestSent));
 }
 
 QWebEngineProfile* TWebEngineFactory::Profile()
@@ -348,6 +397,7 @@ QWebEngineProfile* TWebEngineFactory::Profile()
                               + QStringLiteral("/Larkwood/KivoBrowser/WebEngine");
         Kivo::EnsurePrivateFolder(data);
         Kivo::EnsurePrivateFolder(cache);
+        Kivo::StartupTrace::Mark("profile: make");
         m_profile = new QWebEngineProfile(QStringLiteral("KivoBrowser"));
         m_profile->setPersistentStoragePath(data);
         m_profile->setCachePath(cache);
@@ -361,16 +411,22 @@ QWebEngineProfile* TWebEngineFactory::Profile()
                                                   : nullptr)
                                  Q_EMIT view->DownloadStarted(download->downloadFileName());
                          });
+        // Every document of the main frame reports its first painted frame.
+        QWebEngineScript firstPaint;
+        firstPaint.setName(QStringLiteral("KivoFirstPaint"));
+        firstPaint.setWorldId(QWebEngineScript::ApplicationWorld);
+        firstPaint.setInjectionPoint(QWebEngineScript::DocumentReady);
+        firstPaint.setRunsOnSubFrames(false);
+        firstPaint.setSourceCode(KivoEngine::WrappedScript(QStringLiteral(":/js/FirstPaint.js"),
+                                                           KivoEngine::FirstPaintToken()));
+        m_profile->scripts()->insert(firstPaint);
+        Kivo::StartupTrace::Mark("profile: made");
     }
     return m_profile;
 }
 
 std::unique_ptr<IWebView> TWebEngineFactory::CreateView(QWidget* parent)
 {
-    if (m_prepared) {
-        m_prepared->Widget()->setParent(parent);
-        return std::move(m_prepared);
-    }
     return std::make_unique<TWebEngineView>(Profile(), parent);
 }
 

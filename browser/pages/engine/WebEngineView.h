@@ -40,6 +40,7 @@ public:
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override;
     void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done) override;
+    void ToHtml(TScriptCallback done, int timeoutMs = 10000) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +51,8 @@ private:
     void HookInput();
     struct TPendingScript;
     void FailPendingScripts(const QString& reason);
+    // Registers a request that ends with its result or fails with the page.
+    std::shared_ptr<TPendingScript> AddPending(TScriptCallback done, int timeoutMs);
 
     QPointer<QWebEngineView> m_view;
     KivoEngine::TWebPage* m_page = nullptr;
@@ -57,7 +60,6 @@ private:
     int m_progress = 0;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
     QList<QPointer<QWidget>> m_inputWidgets;
-    QUrl m_preloaded;  // loaded before the page took the view; its first Load is this one
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
@@ -65,12 +67,12 @@ private:
 
 // One persistent named profile "KivoBrowser": storage under the XDG data folder,
 // cache under the XDG cache folder. Made on first use, so that a second start
-// that only hands its address over never starts the engine.
+// that only hands its address over never starts the engine. Every view made
+// here reports the first painted frame of each document (FirstFramePainted).
 class TWebEngineFactory : public IWebViewFactory {
 public:
     TWebEngineFactory();
     ~TWebEngineFactory() override;
-    // The first view made hands over the view prepared here.
     std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
     QWebEngineProfile* Profile();
     QString DefaultUserAgent() override;
@@ -79,14 +81,12 @@ public:
     // on) makes the engine look the proxy up again.
     void RefreshProxy(std::function<void()> done) override;
 
-    // Starts the engine and the first page's request before the window is
-    // built; the first page that opens this address takes the view over.
-    // requestSent runs (from the event loop) once the request has gone out.
-    void PrepareFirstView(const QUrl& url, std::function<void()> requestSent);
+    // requestSent runs once (from the event loop) when the next request of the
+    // view's page has gone out; nothing happens for a view of another kind.
+    void WatchFirstRequest(IWebView* view, std::function<void()> requestSent);
 
 private:
     QWebEngineProfile* m_profile = nullptr;
-    std::unique_ptr<TWebEngineView> m_prepared;
     QString m_defaultUserAgent;
     QList<QPointer<QObject>> m_refreshPages;  // go before the profile
 };

@@ -3,6 +3,7 @@
 // The surface of one embedded web view that the pages of the browser use. The
 // Qt WebEngine implementation lives beside this file; tests use the fake.
 
+#include <QIcon>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -127,6 +128,9 @@ public:
         if (done)
             done({});
     }
+    // The HTML of the top document as the engine serializes it, as a string
+    // value; delivered once, failed when the page navigates or closes first.
+    virtual void ToHtml(TScriptCallback done, int timeoutMs = 10000) = 0;
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
@@ -136,6 +140,8 @@ Q_SIGNALS:
     void LoadProgressChanged(int percent);
     void LoadFinished(bool ok);
     void TitleChanged(const QString& title);
+    // The first frame of a new document of the page was painted in a shown view.
+    void FirstFramePainted();
     void NavigationStateChanged();
     void CloseRequested();
     void NewWindowRequested(TNewWindowRequest& request);
@@ -150,6 +156,8 @@ Q_SIGNALS:
     void ContextMenuOpened();
     // The engine started a download of this page into the download folder.
     void DownloadStarted(const QString& fileName);
+    // The site icon of the page arrived or changed (null: the page has none).
+    void IconChanged(const QIcon& icon);
 };
 
 // Makes the views of new pages; one per program, owning the engine's profile.

@@ -1,4 +1,4 @@
-#include "browser/shell/TerminationSignals.h"
+#include "common/TerminationSignals.h"
 
 #include <QSocketNotifier>
 
@@ -25,7 +25,7 @@ TTerminationSignals::TTerminationSignals(QObject* parent)
     : QObject(parent)
 {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("Kivo-Browser: no pipe for the termination signals");
+        qWarning("Kivo: no pipe for the termination signals");
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);

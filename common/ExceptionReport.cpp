@@ -1,4 +1,4 @@
-#include "browser/shell/ExceptionReport.h"
+#include "common/ExceptionReport.h"
 
 #include <stdexcept>
 
@@ -7,6 +7,11 @@ namespace Kivo {
 QString ExceptionLine(const char* where, const QString& message)
 {
     return QStringLiteral("Exception - ") + QString::fromLatin1(where) + QStringLiteral(": ") + message;
+}
+
+QString NamedLine(const char* where, const QString& message)
+{
+    return QString::fromLatin1(where) + QStringLiteral(": ") + message;
 }
 
 QString CurrentExceptionMessage()

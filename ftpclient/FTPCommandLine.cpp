@@ -1,0 +1,77 @@
+#include "ftpclient/FTPCommandLine.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+qint64 DecimalNumber(const QString& text, qint64 maximum)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok || value < 0 || value > maximum || text.startsWith(QLatin1Char('+')))
+        throw std::runtime_error(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text).toStdString());
+    return value;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port"; a port that is not a number
+// stays part of the host.
+void SplitHostPort(const QString& text, QString& host, int& port)
+{
+    host = text;
+    port = 0;
+    qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return;
+        host = text.mid(1, close - 1);
+        colon = text.indexOf(QLatin1Char(':'), close);
+        if (colon != close + 1)
+            return;
+    } else if (colon < 0 || text.indexOf(QLatin1Char(':')) != colon) {
+        return;  // no port, or an address with several colons
+    }
+    bool ok = false;
+    const int value = text.mid(colon + 1).toInt(&ok, 10);
+    if (ok && value >= 1 && value <= 65535) {
+        if (!text.startsWith(QLatin1Char('[')))
+            host = text.left(colon);
+        port = value;
+    }
+}
+
+}  // namespace
+
+TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
+{
+    TFTPCommandLine result;
+    if (arguments.isEmpty())
+        return result;
+    try {
+        result.BrowserPid = DecimalNumber(arguments.at(0), std::numeric_limits<int>::max());
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            const QString& argument = arguments.at(i);
+            if (argument.startsWith(QLatin1String("/c"))) {
+                result.StartSiteIndex = static_cast<int>(DecimalNumber(argument.mid(2), QuickConnectIndex));
+                break;
+            }
+            if (argument.startsWith(QLatin1String("/url"))) {
+                SplitHostPort(argument.mid(4), result.StartURL, result.StartPort);
+                if (i + 1 < arguments.size() && arguments.at(i + 1).startsWith(QLatin1String("/root"))) {
+                    const QString root = arguments.at(i + 1).mid(5);
+                    if (!root.isEmpty())
+                        result.StartRoot = root;
+                }
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        result.BrowserPid = 0;
+        result.StartSiteIndex = -1;
+        result.Errors << QStringLiteral(
+            "Die Parameter sind nicht gültig! Syntax: <Kivo-Handle> </c[Index]> </url[URL] /root[RootDir]>");
+        result.Errors << QStringLiteral("ParseParams: ") + QString::fromUtf8(e.what());
+    }
+    return result;
+}

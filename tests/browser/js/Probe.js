@@ -1,0 +1,2 @@
+// Test probe: the value of an expression in the page's document.
+return eval(String(KIVO_INPUT));
