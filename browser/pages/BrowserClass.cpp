@@ -336,6 +336,7 @@ void TBrowserClass::DocumentCompleted(bool ok)
         const QString address = m_webBrowser->Url().toString();
         if (m_host.Settings().Verbose)
             Log(QStringLiteral("Lade ") + address);
+        m_host.DocumentCompletedAt(address);
         if (QTreeWidgetItem* entry = ListEntry()) {
             entry->setText(0, Title.isEmpty() ? address : Title);
             SetTabName();

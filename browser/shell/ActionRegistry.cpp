@@ -43,6 +43,8 @@ constexpr TActionData kActions[] = {
     {"DelSearchWordsAction",  132, nullptr, nullptr,               false},
     {"EnableFastSearchAction", 84, nullptr, "Shift+F3",            false},
     {"GetURLAction",           43, nullptr, "F4",                  false},
+    {"BrowserSearchAction",    11, nullptr, "Ctrl+F",              false},
+    {"SearchAction",           -1, "Suche ...", "F3",               false},
 };
 
 // Category "Bearbeiten".

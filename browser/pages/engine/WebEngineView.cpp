@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -456,4 +457,61 @@ void TWebEngineFactory::RefreshProxy(std::function<void()> done)
     QObject::connect(page, &QWebEnginePage::loadFinished, page, finish);
     QTimer::singleShot(5000, page, finish);
     page->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+}
+
+namespace {
+
+// Searches in the page still unanswered; a page that navigates or closes
+// answers them as failed, so that each is answered exactly once.
+class TPendingFinds : public QObject {
+public:
+    using QObject::QObject;
+    ~TPendingFinds() override { FailAll(); }
+
+    std::shared_ptr<TFindCallback> Add(TFindCallback done)
+    {
+        auto pending = std::make_shared<TFindCallback>(std::move(done));
+        m_pending.append(pending);
+        return pending;
+    }
+    static void Answer(const std::shared_ptr<TFindCallback>& pending, const TFindResult& result)
+    {
+        if (const TFindCallback done = std::exchange(*pending, nullptr))
+            done(result);
+    }
+    void FailAll()
+    {
+        for (const auto& pending : std::exchange(m_pending, {}))
+            Answer(pending, {});
+    }
+    void Forget(const std::shared_ptr<TFindCallback>& pending) { m_pending.removeAll(pending); }
+
+private:
+    QList<std::shared_ptr<TFindCallback>> m_pending;
+};
+
+}  // namespace
+
+void TWebEngineView::FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done)
+{
+    // Found by name: the helper has no meta-object of its own to be cast by.
+    const QString name = QStringLiteral("KivoPendingFinds");
+    auto* finds = static_cast<TPendingFinds*>(findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    if (!finds) {
+        finds = new TPendingFinds(this);
+        finds->setObjectName(name);
+        connect(m_page, &QWebEnginePage::loadStarted, finds, &TPendingFinds::FailAll);
+        connect(m_page, &QWebEnginePage::urlChanged, finds, &TPendingFinds::FailAll);
+    }
+    const auto pending = finds->Add(std::move(done));
+    QWebEnginePage::FindFlags flags;
+    if (backward)
+        flags |= QWebEnginePage::FindBackward;
+    if (caseSensitive)
+        flags |= QWebEnginePage::FindCaseSensitively;
+    m_page->findText(text, flags, [finds = QPointer<TPendingFinds>(finds), pending](const QWebEngineFindTextResult& result) {
+        if (finds)
+            finds->Forget(pending);
+        TPendingFinds::Answer(pending, {true, result.activeMatch(), result.numberOfMatches()});
+    });
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// Find on page: a bar under the pages with the text, "Groß-/Kleinschreibung"
+// and "n von m". Enter shows the next match, Shift+Enter the previous one; Esc
+// clears the marks and closes the bar.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class IWebView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class TFindBar : public QWidget {
+    Q_OBJECT
+public:
+    // Names the page to search in: the active one.
+    TFindBar(std::function<IWebView*()> activeView, QWidget* parent);
+
+    QLineEdit* FindEdit() const { return m_edit; }
+    QLabel* ResultLabel() const { return m_result; }
+
+    // BrowserSearchAction: shows the bar with the text selected.
+    void Open();
+    void FindNext(bool backward);
+    void CloseBar();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowResult(int serial, int active, int count, bool ok);
+
+    std::function<IWebView*()> m_activeView;
+    QPointer<IWebView> m_searched;
+    QLineEdit* m_edit;
+    QCheckBox* m_caseSensitive;
+    QLabel* m_result;
+    int m_serial = 0;
+};
