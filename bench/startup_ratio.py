@@ -141,7 +141,7 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
-    browser = os.path.join(options.build, "browser", "KivoBrowser")
+    browser = os.path.join(options.build, "bin", "KivoBrowser")
     programs = {
         "floor": ([os.path.join(options.build, "bench", "bench_engine_floor")], False),
         "KivoBrowser": ([browser], False),

@@ -235,14 +235,23 @@ void TFTPForm::SetupViews()
     m_ui->ShellTreeView->setModel(m_localFolders);
     m_ui->ShellListView->setModel(m_localModel);
     m_ui->ShellListView->sortByColumn(0, Qt::AscendingOrder);
+    // The list follows the folder the user chooses in the tree, not the
+    // moves of the current node while the model reloads a folder.
+    const auto follow = [this](const QModelIndex& current) {
+        if (current.isValid())
+            m_ui->ShellListView->setRootIndex(m_localFolders->mapToSource(current));
+    };
+    connect(m_ui->ShellTreeView, &QAbstractItemView::clicked, this, follow);
     connect(m_ui->ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_ui->ShellListView->setRootIndex(m_localFolders->mapToSource(current));
+            [this, follow](const QModelIndex& current) {
+                if (m_ui->ShellTreeView->hasFocus())
+                    follow(current);
             });
     connect(m_ui->ShellListView, &QAbstractItemView::doubleClicked, this, &TFTPForm::ShellListViewDblClick);
     SetLocalFolder(QDir::homePath());
 
+    // One row height for all: large folders lay out without measuring each row.
+    m_ui->FTPTreeView->setUniformRowHeights(true);
     m_ui->FTPListView->setModel(m_serverList);
     m_ui->FTPListView->header()->setStretchLastSection(false);
     m_ui->FTPListView->header()->resizeSection(TFTPListModel::NameColumn, 220);
@@ -369,11 +378,14 @@ void TFTPForm::SetupChannel()
     if (m_params.BrowserPid == 0)
         return;
     m_channel = new Kivo::TLocalChannelConnection(this);
-    connect(m_channel, &Kivo::TLocalChannelConnection::Connected, this,
-            [this] { SendToBrowser(QStringLiteral("NEW %1").arg(QCoreApplication::applicationPid())); });
+    connect(m_channel, &Kivo::TLocalChannelConnection::Connected, this, [this] {
+        m_channelOpen = true;
+        SendToBrowser(QStringLiteral("NEW %1").arg(QCoreApplication::applicationPid()));
+    });
     connect(m_channel, &Kivo::TLocalChannelConnection::ConnectFailed, this, [this](const QString&) {
         // No browser listens: the window works on its own.
-        m_channel->deleteLater();
+        if (m_channel)
+            m_channel->deleteLater();
         m_channel = nullptr;
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::MessageReceived, this, [this](const QString& line) {
@@ -384,7 +396,7 @@ void TFTPForm::SetupChannel()
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::Disconnected, this, [this] {
         // A dropped channel counts as CLOSE.
-        if (!m_closing)
+        if (m_channelOpen && !m_closing)
             close();
     });
     m_channel->ConnectTo(QStringLiteral("ftp-%1").arg(m_params.BrowserPid));
@@ -423,6 +435,19 @@ void TFTPForm::Launch(const char* where, std::function<QCoro::Task<void>()> body
 bool TFTPForm::ServerBusy() const
 {
     return m_listing || m_actionDepth > 0 || m_engine->Busy() || m_engine->FtpClient()->IsBusy();
+}
+
+QCoro::Task<bool> TFTPForm::WaitForLoneRequest()
+{
+    // A request of its own (a keep-alive NOOP) may still be under way; the
+    // next one waits for its answer instead of being refused by the client.
+    const QPointer<TFTPForm> self(this);
+    for (int waited = 0; m_engine->FtpClient()->IsBusy() && !m_engine->Busy() && waited < 10000; waited += 20) {
+        co_await QCoro::sleepFor(20ms);
+        if (!self || m_closing)
+            co_return false;
+    }
+    co_return !m_engine->FtpClient()->IsBusy();
 }
 
 QLabel* TFTPForm::StatusPanel(int index) const
@@ -797,6 +822,7 @@ void TFTPForm::SetProgressRange(qint64 maximum)
 {
     m_progressMax = maximum > 0 ? maximum : 100;
     m_progressStep = -1;
+    m_barClock.invalidate();
     m_transferClock.start();
     m_textClock.invalidate();
 }
@@ -806,10 +832,15 @@ void TFTPForm::SetProgressPosition(qint64 position)
     if (m_closing)
         return;
     // The bar counts in thousandths, so sizes beyond the range of an int fit.
+    // It is repainted only when its step changes, at most ten times a second
+    // (and at the end), so that a fast transfer does not wait for painting.
     const qint64 clamped = std::clamp<qint64>(position, 0, m_progressMax);
     const int step = static_cast<int>(clamped * 1000 / m_progressMax);
     if (step == m_progressStep)
         return;
+    if (m_barClock.isValid() && m_barClock.elapsed() < 100 && step < 1000 && step > 0)
+        return;
+    m_barClock.start();
     m_progressStep = step;
     m_progressBar->setValue(step);
 }
@@ -906,6 +937,14 @@ QCoro::Task<void> TFTPForm::RefreshFTPTreeList()
     m_listing = true;
     do {
         m_relistPending = false;
+        if (m_actionDepth == 0) {
+            const bool free = co_await WaitForLoneRequest();
+            if (!free) {
+                if (self)
+                    m_listing = false;
+                co_return;
+            }
+        }
         QTreeWidgetItem* node = m_ui->FTPTreeView->currentItem();
         const bool entered = co_await m_engine->ChangeFTPDir(GetSelectedFTPDir());
         if (!self || m_closing)
@@ -1103,12 +1142,13 @@ void TFTPForm::RefreshLocalList()
 {
     if (m_closing)
         return;
-    // The model watches the folders it shows; entering the folder again picks
-    // up what the watcher has not reported yet.
+    // The model watches the folders it shows and follows their changes;
+    // this shows the folder again and fetches what is not loaded yet.
     const QString folder = LocalFolder();
-    m_localModel->setRootPath(QString());
-    m_localModel->setRootPath(QStringLiteral("/"));
+    if (folder.isEmpty())
+        return;
     SetLocalFolder(folder);
+    m_localModel->fetchMore(m_localModel->index(folder));
 }
 
 void TFTPForm::ShellListViewDblClick(const QModelIndex& index)
@@ -1231,7 +1271,9 @@ QCoro::Task<void> TFTPForm::MakeFolderOnServerActionExecute()
                                        QString());
     if (!self || m_closing || !name || name->trimmed().isEmpty())
         co_return;
-    co_await m_engine->MakeFolderOnServer(*name);
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->MakeFolderOnServer(*name);
 }
 
 QCoro::Task<void> TFTPForm::DeleteMarkedFromServer()
@@ -1240,22 +1282,29 @@ QCoro::Task<void> TFTPForm::DeleteMarkedFromServer()
     const QList<int> rows = SelectedServerRows();
     if (rows.isEmpty())
         co_return;
-    const bool yes = co_await Confirm(QStringLiteral("Ausgewählte Einträge wirklich vom Server löschen?"));
-    if (!self || m_closing || !yes)
-        co_return;
+    // The names are taken now: the list may be listed again while the
+    // question is open.
     QStringList files;
     QStringList folders;
     const QString dir = GetSelectedFTPDir();
     for (int row : rows) {
-        if (row >= m_serverList->rowCount())
-            continue;
         const TFTPListModel::TEntry& entry = m_serverList->Entry(row);
         if (entry.Kind == TFTPListModel::TKind::File)
             files << entry.Name;
         else
             folders << dir + entry.Name;
     }
-    co_await m_engine->DeleteFromServer(files, folders);
+    const bool yes = co_await Confirm(QStringLiteral("Ausgewählte Einträge wirklich vom Server löschen?"));
+    if (!self || m_closing || !yes)
+        co_return;
+    if (GetSelectedFTPDir() != dir) {
+        AddStatus(QStringLiteral("DeleteMarkedFromServer: Das Verzeichnis wurde inzwischen gewechselt - nichts gelöscht"),
+                  clBlack);
+        co_return;
+    }
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->DeleteFromServer(files, folders);
 }
 
 QCoro::Task<void> TFTPForm::RenameFileOnServerActionExecute()
@@ -1265,11 +1314,16 @@ QCoro::Task<void> TFTPForm::RenameFileOnServerActionExecute()
     if (rows.size() != 1)
         co_return;
     const QString caption = m_serverList->Entry(rows.first()).Name;
+    const QString dir = GetSelectedFTPDir();
     const auto name = co_await AskText(QStringLiteral("Umbennen"), QStringLiteral("Neuer Name:"), caption);
     if (!self || m_closing)
         co_return;
-    if (name && !name->trimmed().isEmpty())
-        co_await m_engine->RenameFile(caption, *name);
+    // Names are relative to the folder shown when the box opened.
+    if (name && !name->trimmed().isEmpty() && GetSelectedFTPDir() == dir) {
+        const bool free = co_await WaitForLoneRequest();
+        if (free)
+            co_await m_engine->RenameFile(caption, *name);
+    }
     if (self && !m_closing)
         co_await RefreshFTPTreeList();
 }
@@ -1313,7 +1367,9 @@ QCoro::Task<void> TFTPForm::QuoteActionExecute()
                                        QStringLiteral("Welchen Befehl an den Server senden?"), QString());
     if (!self || m_closing || !line || line->trimmed().isEmpty())
         co_return;
-    co_await m_engine->DoQuote(*line);
+    const bool free = co_await WaitForLoneRequest();
+    if (free)
+        co_await m_engine->DoQuote(*line);
 }
 
 QCoro::Task<void> TFTPForm::ChangeAttribActionExecute()
@@ -1325,10 +1381,14 @@ QCoro::Task<void> TFTPForm::ChangeAttribActionExecute()
     const TFTPListModel::TEntry entry = m_serverList->Entry(rows.first());
     if (entry.Kind != TFTPListModel::TKind::File || entry.Permissions.size() < 10)
         throw std::runtime_error(QStringLiteral("Keine Rechte für '%1' bekannt").arg(entry.Name).toStdString());
+    const QString dir = GetSelectedFTPDir();
     TDialogPtr<TAttribForm> form(new TAttribForm(this));
     form->SetPermissions(entry.Permissions);
     const int result = co_await m_dialogs->Run(form.get());
-    if (!self || !form || m_closing || result != QDialog::Accepted)
+    if (!self || !form || m_closing || result != QDialog::Accepted || GetSelectedFTPDir() != dir)
+        co_return;
+    const bool free = co_await WaitForLoneRequest();
+    if (!free)
         co_return;
     co_await m_engine->ChangeMode(entry.Name, form->Mode());
     if (self && !m_closing)
@@ -1526,6 +1586,9 @@ QCoro::Task<void> TFTPForm::DropOn(TDragSource target, TDropData drop, QPoint at
     const QPointer<TFTPForm> self(this);
     if (m_closing || !m_engine->IsConnected())
         co_return;
+    const bool free = co_await WaitForLoneRequest();
+    if (!free)
+        co_return;
     if (ServerBusy()) {
         AddStatus(QStringLiteral("DragDrop: Eine Aktion läuft noch - Anfrage abgelehnt"), clBlack);
         co_return;
@@ -1677,5 +1740,6 @@ QCoro::Task<void> TFTPForm::CloseSequence()
     }
     m_closeDone = true;
     Q_EMIT CloseFinished();
-    close();
+    // Queued: this may still run inside the close request that started it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -171,6 +171,7 @@ private:
     void ApplyTreeLines();
     void SendSettingsChangedMsg();
     QCoro::Task<void> SetFTPStatusBar();
+    QCoro::Task<bool> WaitForLoneRequest();
     QCoro::Task<void> CloseSequence();
     void FTPTreeViewChange();
     void FTPListViewDblClick(const QModelIndex& index);
@@ -224,7 +225,9 @@ private:
     int m_progressStep = -1;
     QElapsedTimer m_transferClock;
     QElapsedTimer m_textClock;
+    QElapsedTimer m_barClock;
     QString m_dragToken;
     Kivo::TLocalChannelConnection* m_channel = nullptr;
+    bool m_channelOpen = false;
     QSoundEffect* m_sound = nullptr;
 };

@@ -12,7 +12,7 @@ TGlobeAnimation::TGlobeAnimation(QWidget* parent) : QWidget(parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
-    m_timer.setInterval(80);
+    m_timer.setInterval(120);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_phase = (m_phase + 1) % 24;
         update();

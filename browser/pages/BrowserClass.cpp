@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
 }  // namespace
@@ -32,7 +34,7 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     IWebView* view = m_webBrowser.get();
     connect(view, &IWebView::NavigationRequested, this, &TBrowserClass::WebBrowserBeforeNavigate2);
     connect(view, &IWebView::UrlChanged, this, &TBrowserClass::WebBrowserNavigateComplete2);
-    connect(view, &IWebView::LoadProgressChanged, this, [this](int percent) { WebBrowserProgressChange(percent, 100); });
+    connect(view, &IWebView::LoadProgressChanged, this, &TBrowserClass::QueueProgress);
     connect(view, &IWebView::TitleChanged, this, &TBrowserClass::WebBrowserTitleChange);
     connect(view, &IWebView::LoadFinished, this, &TBrowserClass::WebBrowserDocumentComplete);
     connect(view, &IWebView::CloseRequested, this, &TBrowserClass::WebBrowserWindowClosing);
@@ -57,6 +59,14 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     m_clickTimer.setSingleShot(true);
     m_clickTimer.setInterval(250);
     connect(&m_clickTimer, &QTimer::timeout, this, [this] { PopupGuard = true; });
+    m_progressTimer.setSingleShot(true);
+    m_progressTimer.setInterval(kProgressStepMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        if (const int percent = std::exchange(m_pendingProgress, -1); percent >= 0) {
+            WebBrowserProgressChange(percent, 100);
+            m_progressTimer.start();
+        }
+    });
     m_scrollTimer.setInterval(50);
     connect(&m_scrollTimer, &QTimer::timeout, this, &TBrowserClass::ScrollTimerTimer);
     GetStandardOptions();
@@ -241,6 +251,25 @@ void TBrowserClass::WebBrowserNavigateComplete2()
     });
 }
 
+void TBrowserClass::QueueProgress(int percent)
+{
+    // The engine reports progress in bursts, and each step repaints the list
+    // entry, the tab and the status bar, and with them the whole window (the
+    // page's own frames wait meanwhile): a step shows at once when none showed
+    // in the last kProgressStepMs, else the latest one shows when that is over.
+    // The start and the end of a load always show at once.
+    if (percent <= 0 || percent >= 100 || !m_progressTimer.isActive()) {
+        m_pendingProgress = -1;
+        WebBrowserProgressChange(percent, 100);
+        if (percent > 0 && percent < 100)
+            m_progressTimer.start();
+        else
+            m_progressTimer.stop();
+        return;
+    }
+    m_pendingProgress = percent;
+}
+
 void TBrowserClass::WebBrowserProgressChange(int progress, int maximum)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserProgressChange", [&] {
@@ -307,6 +336,7 @@ void TBrowserClass::DocumentCompleted(bool ok)
         const QString address = m_webBrowser->Url().toString();
         if (m_host.Settings().Verbose)
             Log(QStringLiteral("Lade ") + address);
+        m_host.DocumentCompletedAt(address);
         if (QTreeWidgetItem* entry = ListEntry()) {
             entry->setText(0, Title.isEmpty() ? address : Title);
             SetTabName();

@@ -88,6 +88,7 @@ public:
 private:
     void WebBrowserBeforeNavigate2(TNavigationRequest& request);
     void WebBrowserNavigateComplete2();
+    void QueueProgress(int percent);
     void WebBrowserProgressChange(int progress, int maximum);
     void WebBrowserTitleChange(const QString& text);
     void WebBrowserDocumentComplete(bool ok);
@@ -115,6 +116,9 @@ private:
     std::unique_ptr<IWebView> m_webBrowser;
     QTimer m_clickTimer;
     QTimer m_scrollTimer;
+    static constexpr int kProgressStepMs = 150;
+    QTimer m_progressTimer;
+    int m_pendingProgress = -1;  // a step waiting for m_progressTimer
     // Counts the loads of the page; a completion is handled only for its own load.
     quint64 m_loadSerial = 0;
     int m_dialogsThisLoad = 0;

@@ -53,6 +53,8 @@ public:
     virtual void OpenFTPperURL(const QString& address) = 0;
     // A page was sent to this address: the address bar's list takes it.
     virtual void InsertInURLList(const QString& /*address*/) {}
+    // A page completed a document at this address (the history combo).
+    virtual void DocumentCompletedAt(const QString& /*address*/) {}
     // The status pane shows a text of the active page (the address under the mouse).
     virtual void ShowStatusText(const QString& text) = 0;
     // A script of a page asks for a message box: a modal box with the text as

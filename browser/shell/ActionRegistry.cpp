@@ -45,6 +45,8 @@ constexpr TActionData kActions[] = {
     {"DelSearchWordsAction",       132, nullptr,                false},
     {"EnableFastSearchAction",      84, "Shift+F3",             false},
     {"GetURLAction",                43, "F4",                   false},
+    {"BrowserSearchAction",         11, "Ctrl+F",               false},
+    {"SearchAction",               519, "F3",                   false},
 };
 
 // Category "Bearbeiten".

@@ -16,6 +16,9 @@
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
+#include "browser/shell/HistoryCombo.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/ProxyController.h"
@@ -119,6 +122,14 @@ void TMainForm::FormCreate()
             SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
             LogSink(), this);
         m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        m_findBar = new TFindBar([this] { return m_browserList->GetActive(); }, this);
+        m_ui->CentralLayout->addWidget(m_findBar);
+        m_historyCombo = new THistoryCombo(this);
+        m_ui->CentralLayout->insertWidget(0, m_historyCombo->Panel());
+        connect(m_historyCombo, &THistoryCombo::OpenRequested, this, [this](const QString& address) {
+            Kivo::Guarded(LogSink(), "TMainForm.BrowserPathEditSelect",
+                          [&] { m_browserList->AddNewBrowserInstance(address); });
+        });
         connect(m_fastSearch, &TFastSearch::Escaped, this, [this] {
             if (IWebView* view = m_browserList->GetActive())
                 view->Widget()->setFocus();
@@ -176,6 +187,8 @@ void TMainForm::BindActions()
         {"EnableFastSearchAction", &TMainForm::EnableFastSearchActionExecute},
         {"GetURLAction", &TMainForm::GetURLActionExecute},
         {"EditAliasAction", &TMainForm::EditAliasActionExecute},
+        {"BrowserSearchAction", &TMainForm::BrowserSearchActionExecute},
+        {"SearchAction", &TMainForm::SearchActionExecute},
     };
     m_actions->Bind(this, handlers);
     const TActionBinding<TAutologin> autoLoginHandlers[] = {
@@ -350,6 +363,7 @@ void TMainForm::LoadSettings()
 void TMainForm::ApplySettings(bool askForTabs)
 {
     Kivo::Guarded(LogSink(), "TMainForm.ApplySettings", [&] {
+        m_historyCombo->Panel()->setVisible(m_settings.ShowHistCombo);
         ApplyProxySettings();
         if (m_settings.UseUserAgent)
             SetUserAgent();
@@ -499,6 +513,8 @@ void TMainForm::changeEvent(QEvent* event)
             if (auto* urlLabel = findChild<QLabel*>(QStringLiteral("URLLabel")))
                 urlLabel->setText(LangText(331));
             m_fastSearch->ApplyTexts();
+            if (auto* historyLabel = findChild<QLabel*>(QStringLiteral("HistoryLabel")))
+                historyLabel->setText(LangText(527));
             m_datePane->setText(DatePaneText(QDate::currentDate()));
             UpdateLastClosedAction();
             for (int i = 0; i < m_browserList->Count(); ++i)
@@ -1026,7 +1042,9 @@ TAddressLookups TMainForm::AddressLookups()
     lookups.Completion = {{m_settings.ComplCtrl1, m_settings.ComplCtrl2},
                           {m_settings.ComplShift1, m_settings.ComplShift2},
                           {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
-    // FTP sites, autologins and site groups by name join here as they come.
+    lookups.OpenAutoLoginperName = [this](const QString& name) { return OpenAutoLoginperName(name); };
+    lookups.OpenGroupperName = [this](const QString& name) { return OpenGroupperName(name); };
+    // FTP sites by name join here once the FTP client control is in.
     lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
     return lookups;
 }
@@ -1110,6 +1128,30 @@ void TMainForm::RemoveUserAgent()
         if (std::exchange(m_userAgentSet, false))
             m_factory.SetUserAgent({});
     });
+}
+
+void TMainForm::BrowserSearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.BrowserSearchActionExecute", [&] {
+        if (m_browserList->GetActive())
+            m_findBar->Open();
+    });
+}
+
+void TMainForm::SearchActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.SearchActionExecute", [&] {
+        TSearchForm::Ask(this, SearchWords, m_settings.SearchNames, m_settings.StandardSearchEngine,
+                         [this](const QString& words, const QList<int>& engines) {
+                             for (const int engine : engines)
+                                 SearchForThisTopic(words, engine);
+                         });
+    });
+}
+
+void TMainForm::DocumentCompletedAt(const QString& address)
+{
+    m_historyCombo->Add(QDateTime::currentDateTime(), address);
 }
 
 void TMainForm::InsertInURLList(const QString& address)

@@ -23,6 +23,8 @@
 class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
+class TFindBar;
+class THistoryCombo;
 class TProxyController;
 struct TAddressInput;
 struct TAddressLookups;
@@ -73,6 +75,8 @@ public:
     QLineEdit* URLEdit() const;
     TAddressBar& AddressBar() { return *m_addressBar; }
     TFastSearch& FastSearch() { return *m_fastSearch; }
+    TFindBar& FindBar() { return *m_findBar; }
+    THistoryCombo& HistoryCombo() { return *m_historyCombo; }
     // Every line of the alias list named exactly as the text opens its address.
     bool CheckForAlias(const QString& text);
     void SearchForThisTopic(const QString& words, int engine);
@@ -162,6 +166,7 @@ public:
     void ThisPopupWasBlocked(const QString& parentTitle) override;
     void OpenFTPperURL(const QString& address) override;
     void InsertInURLList(const QString& address) override;
+    void DocumentCompletedAt(const QString& address) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
@@ -250,6 +255,8 @@ private:
     void EnableFastSearchActionExecute();
     void GetURLActionExecute();
     void EditAliasActionExecute();
+    void BrowserSearchActionExecute();
+    void SearchActionExecute();
     TAddressLookups AddressLookups();
     void OpenTypedInput(const TAddressInput& input);
     void UpdateLastClosedAction();
@@ -276,6 +283,8 @@ private:
     std::unique_ptr<IDesktopServices> m_desktop;
     TAddressBar* m_addressBar = nullptr;
     TFastSearch* m_fastSearch = nullptr;
+    TFindBar* m_findBar = nullptr;
+    THistoryCombo* m_historyCombo = nullptr;
     std::unique_ptr<TProxyController> m_proxyController;
     bool m_userAgentSet = false;
     QProgressBar* m_progressBar = nullptr;

@@ -8,6 +8,9 @@
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
+#include "browser/shell/HistoryCombo.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/shell/MainForm.h"
@@ -15,13 +18,17 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -50,7 +57,7 @@ protected:
         QStringList urls;
         for (const auto& view : Factory.Views)
             if (view)
-                urls.append(view->Url().toString());
+                urls.append(view->Url().toString(QUrl::FullyEncoded));
         return urls;
     }
 
@@ -288,6 +295,91 @@ TEST_F(AddressBarTest, AliasGridEditsTheListAndRefusesNamesThatWouldBeLost)
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(Form->Settings().Aliases,
               (QStringList{QStringLiteral("b=http://b.test/?x=1"), QStringLiteral("C=http://c.test/")}));
+    delete form;
+}
+
+TEST_F(AddressBarTest, FindBarSearchesTheActivePage)
+{
+    Start();
+    auto* view = Factory.Views.first().data();
+    TFindBar& bar = Form->FindBar();
+    EXPECT_FALSE(bar.isVisible());
+    Form->Action(QStringLiteral("BrowserSearchAction"))->trigger();
+    ASSERT_TRUE(bar.isVisible());
+    view->FindAnswer = {true, 1, 3};
+    QTest::keyClicks(bar.FindEdit(), QStringLiteral("ki"));
+    EXPECT_EQ(bar.ResultLabel()->text(), QStringLiteral("1 von 3"));
+    view->FindAnswer = {true, 2, 3};
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    EXPECT_EQ(bar.ResultLabel()->text(), QStringLiteral("2 von 3"));
+    bar.findChild<QCheckBox*>(QStringLiteral("CaseSensitiveCheckBox"))->setChecked(true);
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_GE(view->Finds.size(), 5);
+    EXPECT_EQ(view->Finds.last().Text, QStringLiteral("ki"));
+    EXPECT_TRUE(view->Finds.last().Backward);
+    EXPECT_TRUE(view->Finds.last().CaseSensitive);
+    EXPECT_FALSE(view->Finds[view->Finds.size() - 3].Backward);
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(view->Finds.last().Text.isEmpty());  // the marks are cleared
+    EXPECT_TRUE(bar.ResultLabel()->text().isEmpty());
+}
+
+TEST_F(AddressBarTest, HistoryComboListsCompletedDocumentsAndOpensTheChosenOne)
+{
+    Start({{"Options", "ShowHistCombo", QStringLiteral("1")}});
+    THistoryCombo& history = Form->HistoryCombo();
+    EXPECT_TRUE(history.Panel()->isVisible());
+    QComboBox* combo = history.BrowserPathEdit();
+    auto* view = static_cast<TFakeWebView*>(Form->BrowserList().AddNewBrowserInstance(QStringLiteral("http://verlauf.test/a")));
+    combo->clear();
+    view->FinishLoad(QStringLiteral("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() > 0; }, 2000));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d;  http://verlauf.test/a$"))
+                    .match(combo->itemText(0))
+                    .hasMatch())
+        << combo->itemText(0).toStdString();
+    EXPECT_EQ(THistoryCombo::EntryAddress(QStringLiteral("15.12.2026 10:00:00;   http://b.test/x;y  ")),
+              QStringLiteral("http://b.test/x;y"));
+
+    // Keys change nothing; choosing an entry opens exactly its address.
+    const QString before = combo->currentText();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentText(), before);
+    for (int i = 0; i < THistoryCombo::MaxEntries + 5; ++i)
+        history.Add(QDateTime(QDate(2026, 12, 15), QTime(10, 0)), QStringLiteral(" http://alt.test/%1 ").arg(i));
+    EXPECT_EQ(combo->count(), THistoryCombo::MaxEntries);
+    Q_EMIT combo->activated(0);
+    EXPECT_EQ(ActiveUrl(), QUrl(QStringLiteral("http://alt.test/%1").arg(THistoryCombo::MaxEntries + 4)));
+}
+
+TEST_F(AddressBarTest, SearchDialogAsksEveryTickedEngineInTableOrder)
+{
+    Start({{"Options", "OpenInNewWindow", QStringLiteral("1")},
+           {"Options", "StandardSearchEngine", QStringLiteral("1")},
+           {"Search", "Eins", QStringLiteral("http://eins.test/?q=%s")},
+           {"Search", "Zwei", QStringLiteral("http://zwei.test/?q=%s")},
+           {"Search", "Drei", QStringLiteral("http://drei.test/?q=%s")}});
+    Form->Action(QStringLiteral("SearchAction"))->trigger();
+    auto* form = Form->findChild<TSearchForm*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->CheckedEngines(), QList<int>{1});
+    auto* search = form->findChild<QPushButton*>(QStringLiteral("SearchButton"));
+    EXPECT_FALSE(search->isEnabled());
+    // Blanks are a text here: they reach the engines encoded.
+    form->SearchEdit()->setEditText(QStringLiteral("  "));
+    EXPECT_TRUE(search->isEnabled());
+    form->CheckAll(true);
+    QListWidget* list = form->WhereCheckListBox();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(form->CheckedEngines(), (QList<int>{0, 2}));
+    const int pages = Form->BrowserList().Count();
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(Form->BrowserList().Count(), pages + 2);
+    const QStringList urls = OpenUrls();
+    EXPECT_EQ(urls.mid(urls.size() - 2),
+              (QStringList{QStringLiteral("http://eins.test/?q=%20%20"), QStringLiteral("http://drei.test/?q=%20%20")}));
+    EXPECT_EQ(Form->SearchWords.first(), QStringLiteral("  "));
     delete form;
 }
 

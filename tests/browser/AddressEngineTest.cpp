@@ -8,13 +8,19 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/shell/FastSearch.h"
+#include "browser/shell/FindBar.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/shell/MainForm.h"
 #include "support/HttpProxy.h"
 #include "support/HttpServer.h"
 #include "support/RequestRecorder.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +96,30 @@ TEST_F(AddressEngineTest, FastSearchReachesTheEngineWithTheExactEncodedQuery)
             EXPECT_EQ(method, "GET");
 }
 
+TEST_F(AddressEngineTest, SearchDialogWithTwoEnginesReachesTheFixtureTwice)
+{
+    Server.AddPage("/eins", QStringLiteral("Eins"));
+    Server.AddPage("/zwei/C%2B%2B%20%26%20Qt%2F%C3%A4/ende", QStringLiteral("Zwei"));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(Server.Port());
+    Start({{"Options", "OpenInNewWindow", QStringLiteral("1")},
+           {"Search", "Eins", base + QStringLiteral("/eins?q=%s")},
+           {"Search", "Zwei", base + QStringLiteral("/zwei/%s/ende")}});
+    Form->Action(QStringLiteral("SearchAction"))->trigger();
+    // The dialog deletes itself once closed, while the test waits for the requests.
+    QPointer<TSearchForm> form = Form->findChild<TSearchForm*>();
+    ASSERT_NE(form, nullptr);
+    form->SearchEdit()->setEditText(QStringLiteral("C++ & Qt/ä"));
+    form->CheckAll(true);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("SearchButton")), Qt::LeftButton);
+    ASSERT_TRUE(Server.WaitForRequest("/eins"));
+    ASSERT_TRUE(Server.WaitForRequest("/zwei/C%2B%2B%20%26%20Qt%2F%C3%A4/ende"));
+    QList<QByteArray> paths;
+    for (const auto& request : Server.Requests())
+        paths.append(request.Path);
+    EXPECT_TRUE(paths.contains("/eins?q=C%2B%2B%20%26%20Qt%2F%C3%A4"));
+    delete form.data();
+}
+
 TEST_F(AddressEngineTest, UserAgentCarriesTheTokenUntilItIsRemoved)
 {
     Server.AddPage("/mit", QStringLiteral("Mit"));
@@ -138,6 +168,22 @@ TEST_F(AddressEngineTest, OnlyTheSelectedProxySeesRequestsAndSwitchingHoldsAtOnc
     EXPECT_EQ(first.Requests().size(), 0);
     for (const auto& request : second.Requests())
         EXPECT_NE(request.Method, "CONNECT");
+}
+
+TEST_F(AddressEngineTest, FindBarCountsTheMatchesOfThePage)
+{
+    Server.AddPage("/text", QStringLiteral("Text"), QStringLiteral("<p>Kivo eins, kivo zwei</p><p>KIVO drei</p>"));
+    Start({});
+    ASSERT_TRUE(Load(Server.Url(QStringLiteral("/text")).toString()));
+    Form->Action(QStringLiteral("BrowserSearchAction"))->trigger();
+    TFindBar& bar = Form->FindBar();
+    bar.FindEdit()->setText(QStringLiteral("kivo"));
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return bar.ResultLabel()->text() == QStringLiteral("1 von 3"); }))
+        << bar.ResultLabel()->text().toStdString();
+    QTest::keyClick(bar.FindEdit(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return bar.ResultLabel()->text() == QStringLiteral("2 von 3"); }))
+        << bar.ResultLabel()->text().toStdString();
 }
 
 }  // namespace

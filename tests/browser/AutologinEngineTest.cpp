@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,9 @@ TEST_F(AutologinEngineTest, CaptureReadsTheFieldsAndStoresNoPasswordInClear)
     Server.AddPage("/nur-knopf", QStringLiteral("Nur Knopf"), QStringLiteral("<form><input type='submit'></form>"));
     Server.AddPage("/erfassen", QStringLiteral("Erfassen"),
                    QStringLiteral("<form action='/suche'><input name='q'></form>"
-                                  "<form method='post' action='/login'><input type='email' name='mail'>"
+                                  "<form method='post' action='/login'><input type='email' name='mail' autofocus>"
                                   "<input type='password' name='pass'><input type='hidden' name='token' value='t'>"
-                                  "</form><script>document.forms[1].mail.value = 'anna@example.org';"
-                                  "document.forms[1].pass.value = 'Geheim&=%42';</script>"));
+                                  "</form>"));
     QAction* capture = Form->Action(QStringLiteral("GetAutoLoginDataFromCurrentPageAction"));
     QSignalSpy captured(&Form->Autologin(), &TAutologin::CaptureDone);
 
@@ -239,6 +239,19 @@ TEST_F(AutologinEngineTest, CaptureReadsTheFieldsAndStoresNoPasswordInClear)
 
     IWebView* view = List().AddNewBrowserInstance(Server.Url(QStringLiteral("/erfassen")).toString());
     ASSERT_TRUE(Loaded(view, QStringLiteral("Erfassen")));
+    // The values are typed into the page.
+    view->Widget()->setFocus();
+    QWidget* input = view->Widget()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Probe(view, QStringLiteral("document.activeElement.name")).toString() == QStringLiteral("mail");
+    }));
+    QTest::keyClicks(input, QStringLiteral("anna@example.org"));
+    QTest::keyClick(input, Qt::Key_Tab);
+    QTest::keyClicks(input, QStringLiteral("Geheim&=%42"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Probe(view, QStringLiteral("document.forms[1].pass.value")).toString() == QStringLiteral("Geheim&=%42");
+    }));
     captured.clear();
     capture->trigger();
     ASSERT_TRUE(WaitUntil([&] { return captured.count() == 1; }));

@@ -14,6 +14,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -295,6 +297,30 @@ TEST_F(BrowserListTest, TitleFollowsIntoNodeTabAndCaption)
     ClickTab(views[0]);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kivo-Browser -- Seite A ~ (1/2)"));
     EXPECT_EQ(Form->URLEdit()->text(), QStringLiteral("http://a.test/"));
+}
+
+TEST_F(BrowserListTest, ProgressStepsAreThinnedButTheLatestAndTheEndAlwaysShow)
+{
+    auto* view = static_cast<TFakeWebView*>(Open({"a"})[0]);
+    QTreeWidgetItem* entry = Form->BrowserItemsListBox()->topLevelItem(0);
+    const auto shown = [&] { return entry->text(0).section(QLatin1Char(' '), 0, 0); };
+    const auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    Q_EMIT view->LoadProgressChanged(10);
+    EXPECT_EQ(shown(), QStringLiteral("(10%)")) << "the first step shows at once";
+    Q_EMIT view->LoadProgressChanged(20);
+    Q_EMIT view->LoadProgressChanged(30);
+    EXPECT_EQ(shown(), QStringLiteral("(10%)"));
+    wait(400);
+    EXPECT_EQ(shown(), QStringLiteral("(30%)")) << "the latest step shows once the interval is over";
+    Q_EMIT view->LoadProgressChanged(40);
+    Q_EMIT view->LoadProgressChanged(100);
+    EXPECT_EQ(shown(), QStringLiteral("(100%)")) << "the end shows at once";
+    wait(400);
+    EXPECT_EQ(shown(), QStringLiteral("(100%)")) << "no earlier step comes after the end";
 }
 
 TEST_F(BrowserListTest, KeepNameKeepsAGivenName)

@@ -9,6 +9,7 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/settings/LanguagePack.h"
+#include "browser/shell/AddressBar.h"
 #include "browser/shell/MainForm.h"
 #include "browser/sites/AddSiteToGroupForm.h"
 #include "browser/sites/GroupForm.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,12 @@ TEST_F(GroupsTest, OpenByNameClosesAllWhenAsked)
     ASSERT_TRUE(Form->OpenGroupperName(QStringLiteral("Leer")));
     EXPECT_EQ(OpenAddresses().size(), 1);
     EXPECT_FALSE(Form->OpenGroupperName(QStringLiteral("Fehlt")));
+
+    // Typed into the address bar.
+    Form->AddressBar().SetText(QStringLiteral("GRUPPE Nachrichten"));
+    QTest::keyClick(Form->URLEdit(), Qt::Key_Return);
+    EXPECT_EQ(OpenAddresses().mid(1),
+              (QStringList{QStringLiteral("http://eins.test/?a=b"), QStringLiteral("http://zwei.test/")}));
 }
 
 TEST_F(GroupsTest, DialogDeletesAndStartUpGroupOnOkOnly)

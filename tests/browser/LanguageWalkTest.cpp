@@ -18,6 +18,7 @@
 #include "browser/shell/MainForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/shell/MultiSelectForm.h"
+#include "browser/shell/SearchForm.h"
 #include "browser/sites/AddSiteToGroupForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/AutologinForm.h"
@@ -103,6 +104,7 @@ const TWindowEntry kWindows[] = {
      }},
     // Forms over the user's lists open empty: the lists hold data, not texts.
     {"shell/GetURLForm.ui", [](TMainForm& main) -> QWidget* { return new TGetURLForm({}, {}, &main); }},
+    {"shell/SearchForm.ui", [](TMainForm& main) -> QWidget* { return new TSearchForm({}, {}, -1, &main); }},
     {"sites/AliasForm.ui", [](TMainForm& main) -> QWidget* { return new TAliasForm({}, &main); }},
     {"sites/AutologinForm.ui", [](TMainForm& main) -> QWidget* { return new TAutologinForm({}, -1, Dialogs(), &main); }},
     {"sites/GroupForm.ui", [](TMainForm& main) -> QWidget* { return new TGroupForm({}, -1, Dialogs(), &main); }},

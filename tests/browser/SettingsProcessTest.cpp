@@ -88,7 +88,11 @@ TEST(SettingsProcessTest, SavedPagesReopenAndSurviveSIGTERM)
         TLoginDataArray l;
         actual.LoadFromRegistry(w, u, p, g, l);
         EXPECT_EQ(w, QStringList{QStringLiteral("wort")});
-        EXPECT_EQ(u, QStringList{QStringLiteral("http://getippt.test/")});
+        // Every page sent to an address puts it at the head of the address list.
+        QStringList expectedURLs{QStringLiteral("http://getippt.test/")};
+        for (const QString& path : paths)
+            expectedURLs.prepend(server.Url(path).toString());
+        EXPECT_EQ(u, expectedURLs);
         EXPECT_EQ(p.size(), 1);
         ASSERT_EQ(g.size(), 1);
         EXPECT_EQ(g[0].URLs.size(), 1);

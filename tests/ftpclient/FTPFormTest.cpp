@@ -457,15 +457,20 @@ TEST_F(FTPFormTest, ProgressTextsAndBarForFiveGiB)
     EXPECT_TRUE(Form->StatusPanel(0)->text().startsWith(QStringLiteral("512,00 MBytes übertragen")));
     Form->SetProgressPosition(5 * GiB / 2);
     EXPECT_EQ(Form->ProgressBar()->value(), 500);
+    Form->SetProgressPosition(3 * GiB);  // within a tenth of a second: not yet
+    EXPECT_EQ(Form->ProgressBar()->value(), 500);
+    QTest::qWait(120);
+    Form->SetProgressPosition(3 * GiB);
+    EXPECT_EQ(Form->ProgressBar()->value(), 600);
     Form->SetProgressPosition(5 * GiB);
     EXPECT_EQ(Form->ProgressBar()->value(), 1000);
     // Texts at most ten times a second.
-    Form->KivoFTPProgress(GiB, abort);
-    EXPECT_TRUE(Form->StatusPanel(0)->text().startsWith(QStringLiteral("512,00 MBytes")));
     QTest::qWait(120);
     Form->KivoFTPProgress(GiB, abort);
     EXPECT_TRUE(Form->StatusPanel(0)->text().startsWith(QStringLiteral("1,00 GBytes übertragen [")));
     EXPECT_TRUE(Form->StatusPanel(0)->text().contains(QStringLiteral(", noch ")));
+    Form->KivoFTPProgress(2 * GiB, abort);
+    EXPECT_TRUE(Form->StatusPanel(0)->text().startsWith(QStringLiteral("1,00 GBytes")));
     Form->CancelOpActionExecute();
     Form->KivoFTPProgress(GiB, abort);
     EXPECT_TRUE(abort);

@@ -25,12 +25,14 @@ public:
     std::deque<std::function<int(QDialog*)>> Answers;
     QStringList Asked;   // class names of the dialogs, in order
     QStringList Errors;  // texts of the error boxes
+    // The answer when the queue is empty; none: cancel.
+    std::function<int(QDialog*)> DefaultAnswer;
 
     QCoro::Task<int> Run(QDialog* dialog) override
     {
         Asked << QString::fromLatin1(dialog->metaObject()->className());
         if (Answers.empty())
-            co_return QDialog::Rejected;
+            co_return DefaultAnswer ? DefaultAnswer(dialog) : int(QDialog::Rejected);
         auto answer = std::move(Answers.front());
         Answers.pop_front();
         co_return answer(dialog);

@@ -33,6 +33,20 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override { Options = options; }
+    // Recorded and answered at once with FindAnswer.
+    void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done) override
+    {
+        Finds.append({text, backward, caseSensitive});
+        if (done)
+            done(FindAnswer);
+    }
+    struct TFind {
+        QString Text;
+        bool Backward = false;
+        bool CaseSensitive = false;
+    };
+    QList<TFind> Finds;
+    TFindResult FindAnswer{true, 0, 0};
     // Answered like a script (FinishScripts with the HTML as a string).
     void ToHtml(TScriptCallback done, int timeoutMs = 10000) override
     {

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -275,22 +276,12 @@ void TWebEngineView::SetZoomFactor(double factor) { m_page->setZoomFactor(factor
 
 void TWebEngineView::RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done, int timeoutMs)
 {
-    auto pending = std::make_shared<TPendingScript>();
-    pending->Done = std::move(done);
     const QString source = KivoEngine::WrappedScript(resource, input);
     if (source.isEmpty()) {
-        pending->Finish({false, {}, QStringLiteral("script not found: ") + resource});
+        done({false, {}, QStringLiteral("script not found: ") + resource});
         return;
     }
-    m_pendingScripts.append(pending);
-    pending->Timer.setSingleShot(true);
-    connect(&pending->Timer, &QTimer::timeout, this, [this, weak = std::weak_ptr(pending)] {
-        if (auto script = weak.lock()) {
-            m_pendingScripts.removeAll(script);
-            script->Finish({false, {}, QStringLiteral("timed out")});
-        }
-    });
-    pending->Timer.start(timeoutMs);
+    auto pending = AddPending(std::move(done), timeoutMs);
     m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld,
                           [this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending)](
                               const QVariant& value) {
@@ -466,4 +457,61 @@ void TWebEngineFactory::RefreshProxy(std::function<void()> done)
     QObject::connect(page, &QWebEnginePage::loadFinished, page, finish);
     QTimer::singleShot(5000, page, finish);
     page->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+}
+
+namespace {
+
+// Searches in the page still unanswered; a page that navigates or closes
+// answers them as failed, so that each is answered exactly once.
+class TPendingFinds : public QObject {
+public:
+    using QObject::QObject;
+    ~TPendingFinds() override { FailAll(); }
+
+    std::shared_ptr<TFindCallback> Add(TFindCallback done)
+    {
+        auto pending = std::make_shared<TFindCallback>(std::move(done));
+        m_pending.append(pending);
+        return pending;
+    }
+    static void Answer(const std::shared_ptr<TFindCallback>& pending, const TFindResult& result)
+    {
+        if (const TFindCallback done = std::exchange(*pending, nullptr))
+            done(result);
+    }
+    void FailAll()
+    {
+        for (const auto& pending : std::exchange(m_pending, {}))
+            Answer(pending, {});
+    }
+    void Forget(const std::shared_ptr<TFindCallback>& pending) { m_pending.removeAll(pending); }
+
+private:
+    QList<std::shared_ptr<TFindCallback>> m_pending;
+};
+
+}  // namespace
+
+void TWebEngineView::FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done)
+{
+    // Found by name: the helper has no meta-object of its own to be cast by.
+    const QString name = QStringLiteral("KivoPendingFinds");
+    auto* finds = static_cast<TPendingFinds*>(findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    if (!finds) {
+        finds = new TPendingFinds(this);
+        finds->setObjectName(name);
+        connect(m_page, &QWebEnginePage::loadStarted, finds, &TPendingFinds::FailAll);
+        connect(m_page, &QWebEnginePage::urlChanged, finds, &TPendingFinds::FailAll);
+    }
+    const auto pending = finds->Add(std::move(done));
+    QWebEnginePage::FindFlags flags;
+    if (backward)
+        flags |= QWebEnginePage::FindBackward;
+    if (caseSensitive)
+        flags |= QWebEnginePage::FindCaseSensitively;
+    m_page->findText(text, flags, [finds = QPointer<TPendingFinds>(finds), pending](const QWebEngineFindTextResult& result) {
+        if (finds)
+            finds->Forget(pending);
+        TPendingFinds::Answer(pending, {true, result.activeMatch(), result.numberOfMatches()});
+    });
 }

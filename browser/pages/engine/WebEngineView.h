@@ -39,6 +39,7 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override;
+    void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done) override;
     void ToHtml(TScriptCallback done, int timeoutMs = 10000) override;
 
 protected:

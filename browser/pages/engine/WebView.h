@@ -78,6 +78,15 @@ struct TScriptResult {
 };
 using TScriptCallback = std::function<void(const TScriptResult&)>;
 
+// Result of a search in the page: the match shown (from 1; 0 for none) and the
+// number of matches. Ok is false when the page navigated or closed first.
+struct TFindResult {
+    bool Ok = false;
+    int Active = 0;
+    int Count = 0;
+};
+using TFindCallback = std::function<void(const TFindResult&)>;
+
 class IWebView : public QObject {
     Q_OBJECT
 public:
@@ -111,6 +120,14 @@ public:
     virtual void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                            int timeoutMs = 10000) = 0;
     virtual void ApplyPageOptions(const TPageOptions& options) = 0;
+    // Marks every match of the text and shows the next one (or the previous one);
+    // an empty text clears the marks. The callback runs exactly once.
+    virtual void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done)
+    {
+        (void)text, (void)backward, (void)caseSensitive;
+        if (done)
+            done({});
+    }
     // The HTML of the top document as the engine serializes it, as a string
     // value; delivered once, failed when the page navigates or closes first.
     virtual void ToHtml(TScriptCallback done, int timeoutMs = 10000) = 0;
