@@ -10,7 +10,6 @@
 #include "browser/shell/SplashForm.h"
 #include "browser/shell/TerminationSignals.h"
 #include "common/StartupTrace.h"
-#include "browser/sites/ProxyController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,8 +107,6 @@ public:
             m_splashForm->setAttribute(Qt::WA_QuitOnClose, false);
             m_splashForm->show();
         }
-        // Proxy and user agent hold before the first page asks for anything.
-        TProxyController::ApplyBeforeFirstView(m_factory);
         Kivo::StartupTrace::Mark("window: build");
         m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
         Kivo::StartupTrace::Mark("window: built");
