@@ -275,10 +275,7 @@ void TMainForm::PrepareShow()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
+    FormShow();  // once: it keeps to the first showing itself
 }
 
 void TMainForm::FormShow()
@@ -340,7 +337,6 @@ void TMainForm::CompleteStartUp()
         if (std::exchange(m_selectFirstPageLater, false))
             SelectFirstPage();
     });
-    Q_EMIT StartUpCompleted();
 }
 
 void TMainForm::LoadSettings()

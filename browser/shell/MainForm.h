@@ -210,10 +210,6 @@ public:
 
     bool Closing = false;
 
-Q_SIGNALS:
-    // Once, when the start-up is complete (see IsStartUpComplete).
-    void StartUpCompleted();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -292,7 +288,6 @@ private:
     QLabel* m_datePane = nullptr;
     qint64 m_startTick = 0;  // shown by the About box
     int m_pagesOpened = 0;
-    bool m_shown = false;
     bool m_closeWithoutAsking = false;
     bool m_destroyed = false;
     bool m_formShown = false;

@@ -1,7 +1,7 @@
 // Searches, the user agent token and the proxy of the pages on the real engine,
 // against the HTTP fixture and two proxy fixtures on loopback.
 
-#include "EngineWait.h"
+#include "support/EventWait.h"
 #include "PreparedSettings.h"
 #include "ScriptedDialogs.h"
 

@@ -2,7 +2,7 @@
 // values reach its own login form once, never another host, a frame or a form
 // that posts elsewhere; a capture reads the fields of the page shown.
 
-#include "EngineWait.h"
+#include "support/EventWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"

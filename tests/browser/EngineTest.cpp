@@ -1,7 +1,7 @@
 // The real engine behind the page list: two local pages in two tabs, one closed;
 // page scripts deliver their result exactly once.
 
-#include "EngineWait.h"
+#include "support/EventWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"

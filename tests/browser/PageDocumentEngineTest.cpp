@@ -1,7 +1,7 @@
 // The document services on the real engine: source, DOM tree, highlighting,
 // edit mode, a picture of the page and the site icon.
 
-#include "EngineWait.h"
+#include "support/EventWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"

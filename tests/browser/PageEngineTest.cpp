@@ -2,7 +2,7 @@
 // passes the blocker, popups follow the click rule, FTP links go to the FTP
 // client, script boxes reach the dialog service and script errors the log.
 
-#include "EngineWait.h"
+#include "support/EventWait.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"

@@ -1,16 +1,16 @@
 #pragma once
 
 // Helpers of the tests of the FTP client window: answers to its dialogs, a
-// prepared site store and waiting while the event loop runs.
+// prepared site store (waiting while the event loop runs: support/EventWait.h).
 
 #include "common/FTPReg.h"
 #include "ftpclient/FTPDialogService.h"
 #include "ftpclient/FTPForm.h"
 #include "ftpclient/StatusListModel.h"
+#include "support/EventWait.h"
 #include "ui_FTPForm.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 
 #include <deque>
@@ -43,17 +43,6 @@ public:
         delete dialog;
     }
 };
-
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 inline TFTPInformation TestSite(const QString& name, quint16 port, const QString& user = QStringLiteral("user"),
                                 const QString& password = QStringLiteral("secret"))

@@ -1,6 +1,6 @@
 #pragma once
 
-// Waiting in engine tests: the test's event loop runs until a condition holds.
+// Waiting in tests: the test's event loop runs until a condition holds.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
