@@ -1278,6 +1278,22 @@ std::optional<QString> TMainForm::AskScriptText(const QString& text, const QStri
     return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
 }
 
+void TMainForm::AnswerProxyLogin(TProxyLoginRequest& request)
+{
+    if (Closing || !m_proxyController)
+        return;
+    m_proxyController->AnswerLogin(
+        request, [this](const QString& proxyHost, const QString& user) -> std::optional<TProxyLogin> {
+            const TLanguagePack& pack = LanguagePack();
+            const TLoginQuestion question{pack.GetText(528), pack.Format(529, {proxyHost}), pack.GetText(530),
+                                          pack.GetText(531), user};
+            const std::optional<TLoginAnswer> answer = m_dialogs.AskLogin(this, question);
+            if (!answer)
+                return std::nullopt;
+            return TProxyLogin{answer->User, answer->Password};
+        });
+}
+
 // ---------------------------------------------------------------- sites
 
 void TMainForm::AutoLoginDocumentComplete(TBrowserClass* page, bool ok)

@@ -171,6 +171,7 @@ public:
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
+    void AnswerProxyLogin(TProxyLoginRequest& request) override;
     void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
 
     // Automatic logins (the commands of the category "AutoLogin").
