@@ -463,7 +463,12 @@ void TMainForm::InitializeTabState(bool ask)
 
 void TMainForm::InitializeLanguage()
 {
-    Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] { TLanguageTranslator::InstallLanguage(); });
+    Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
+        TLanguageTranslator::InstallLanguage();
+        const QString code = TLanguageTranslator::EngineLanguageCode(LanguagePack().LanguageCode());
+        if (!code.isEmpty())
+            m_factory.SetAcceptLanguage(code);
+    });
 }
 
 void TMainForm::ChooseKivoLangActionExecute()
@@ -1284,9 +1289,8 @@ void TMainForm::AnswerProxyLogin(TProxyLoginRequest& request)
         return;
     m_proxyController->AnswerLogin(
         request, [this](const QString& proxyHost, const QString& user) -> std::optional<TProxyLogin> {
-            const TLanguagePack& pack = LanguagePack();
-            const TLoginQuestion question{pack.GetText(528), pack.Format(529, {proxyHost}), pack.GetText(530),
-                                          pack.GetText(531), user};
+            const TLoginQuestion question{LangText(528), LanguagePack().Format(529, {proxyHost}), LangText(530),
+                                          LangText(531), user};
             const std::optional<TLoginAnswer> answer = m_dialogs.AskLogin(this, question);
             if (!answer)
                 return std::nullopt;

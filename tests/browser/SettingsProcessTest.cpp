@@ -138,3 +138,25 @@ TEST(SettingsProcessTest, TheFirstAddressGoesThroughTheSavedProxy)
     ASSERT_TRUE(seen) << "the first address did not reach the proxy";
     EXPECT_EQ(proxy.RequestCount("http://proxytest.example/erste"), 1);
 }
+
+TEST(SettingsProcessTest, TheEngineSpeaksThePacksLanguage)
+{
+    KivoTest::THttpServer server;
+    server.AddPage("/sprache", QStringLiteral("Sprache"));
+    for (const char* language : {"Deutsch (German)", "English"}) {
+        KivoTest::PrepareSettings({{"Options", "UseLanguage", QString::fromLatin1(language)}});
+        QProcess browser;
+        browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
+        browser.setArguments({QStringLiteral("/NOSPLASH"), server.Url(QStringLiteral("/sprache")).toString()});
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const int before = server.RequestCount("/sprache");
+        browser.start();
+        const bool seen = server.WaitForRequest("/sprache", 60000, before + 1);
+        ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
+        ASSERT_TRUE(KivoTest::WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
+        ASSERT_TRUE(seen) << language;
+        const QByteArray expected = language[0] == 'D' ? "de" : "en";
+        EXPECT_TRUE(server.Requests().last().Header("Accept-Language").startsWith(expected))
+            << language << ": " << server.Requests().last().Header("Accept-Language").constData();
+    }
+}

@@ -453,6 +453,12 @@ void TWebEngineFactory::SetUserAgent(const QString& agent)
         Profile()->setHttpUserAgent(wanted);
 }
 
+void TWebEngineFactory::SetAcceptLanguage(const QString& languages)
+{
+    if (Profile()->httpAcceptLanguage() != languages)
+        Profile()->setHttpAcceptLanguage(languages);
+}
+
 void TWebEngineFactory::RefreshProxy(std::function<void()> done)
 {
     quint16 port = 9;

@@ -80,6 +80,7 @@ public:
     QWebEngineProfile* Profile();
     QString DefaultUserAgent() override;
     void SetUserAgent(const QString& agent) override;
+    void SetAcceptLanguage(const QString& languages) override;
     // One throwaway request of a hidden page (to a loopback port nobody listens
     // on) makes the engine look the proxy up again.
     void RefreshProxy(std::function<void()> done) override;

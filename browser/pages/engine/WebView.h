@@ -184,6 +184,8 @@ public:
     virtual QString DefaultUserAgent() { return {}; }
     // The user agent of every page from now on; empty: the engine's own again.
     virtual void SetUserAgent(const QString& /*agent*/) {}
+    // The languages pages are asked for ("de", "en"); also navigator.languages.
+    virtual void SetAcceptLanguage(const QString& /*languages*/) {}
     // Makes a change of the application proxy hold from the very next request
     // on; done runs once it does.
     virtual void RefreshProxy(std::function<void()> done)
