@@ -231,7 +231,7 @@ void TBrowserClass::WebBrowserBeforeNavigate2(TNavigationRequest& request)
         }
         if (!EngineShowsScheme(request.Url)) {
             request.Cancel = true;
-            Log(QStringLiteral("Die Adresse kann nicht angezeigt werden: ") + address);
+            Log(QStringLiteral("Die Adresse kann nicht angezeigt werden: ") + request.Url.toString(QUrl::RemovePassword));
             return;
         }
         if (request.Kind == TNavigationKind::Reload && request.IsMainFrame

@@ -23,6 +23,7 @@
 class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
+class TFTPClientControl;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
@@ -182,6 +183,13 @@ public:
     // Rebuilds the per-record entries of the autologin menu.
     void RefreshAutoLoginActions();
 
+    // The FTP clients (the commands of the category "FTP").
+    TFTPClientControl& FTPClientControl() { return *m_ftpClients; }
+    bool OpenFTPperName(const QString& name);
+    int FTPNameExists(const QString& name);
+    void RefreshFTPActions();
+    void DeleteAllFTPClients();
+
     // Commands on the active page's document.
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
 
@@ -221,7 +229,6 @@ private:
     void FormCreate();
     void FormShow();
     void LoadSettings();
-    static bool FTPClientPresent();
     void SaveSettings();
     void SaveSettingsModel();
     bool FormCloseQuery();
@@ -274,6 +281,7 @@ private:
     TAutologin* m_autologin = nullptr;
     TGroups* m_groups = nullptr;
     TDocumentCommands* m_documentCommands = nullptr;
+    TFTPClientControl* m_ftpClients = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
