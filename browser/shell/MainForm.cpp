@@ -439,6 +439,7 @@ void TMainForm::OptionenActionExecute()
         TOptionsForm::TActions actions;
         actions.DeleteSearchWords = [this] { SearchWords.clear(); };
         actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        actions.HotKeyUnavailable = TGlobalHotKey::UnavailableReason();
         if (!m_shortcuts)
             m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);
         if (!m_desktop)
