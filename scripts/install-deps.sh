@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   clang fonts-dejavu-core
   curl
+  libxcb-keysyms1-dev
+  openbox trayer xdotool
 )
 
 missing=()

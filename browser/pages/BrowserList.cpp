@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <malloc.h>
 
 namespace {
 
@@ -310,7 +309,7 @@ void TBrowserList::ReorganizeMemoryIfDue()
         break;
     }
     if (every > 0 && m_closeCount % every == 0)
-        ::malloc_trim(0);
+        m_host.ReorganizeMemory();
 }
 
 TLastPageInformation TBrowserList::GetLastPage(int n) const

@@ -69,4 +69,7 @@ public:
     // A page completed its top document (ok: loaded without error): a pending
     // autologin of the page may run.
     virtual void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) { (void)page, (void)ok; }
+    // Gives memory that the program no longer uses back to the system
+    // (ReorganizeMemory); the list calls it after every few closed pages.
+    virtual void ReorganizeMemory() = 0;
 };

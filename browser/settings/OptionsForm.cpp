@@ -376,7 +376,10 @@ void TOptionsForm::UpdateEnabledStates()
         control->setEnabled(proxy);
     ui->DeleteProxyBtn->setEnabled(proxy && !ui->ProxyGrid->selectedItems().isEmpty());
     ui->AddProxyBtn->setEnabled(proxy && !ui->ProxyHostEdit->text().isEmpty() && !ui->ProxyPortEdit->text().isEmpty());
-    ui->HotKeyComboBox->setEnabled(ui->HotKeyEnableCheckBox->isChecked());
+    const bool hotKey = m_actions.HotKeyUnavailable.isEmpty();
+    ui->HotKeyEnableCheckBox->setEnabled(hotKey);
+    ui->HotKeyEnableCheckBox->setToolTip(m_actions.HotKeyUnavailable);
+    ui->HotKeyComboBox->setEnabled(hotKey && ui->HotKeyEnableCheckBox->isChecked());
 }
 
 void TOptionsForm::MainCheckListClick(int row)

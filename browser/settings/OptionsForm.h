@@ -36,6 +36,8 @@ public:
         std::function<void(std::function<void(bool)>)> RegisterAsStandardBrowser;
         std::function<void()> DeleteSearchWords;
         std::function<void()> DeleteTypedURLs;
+        // Why this desktop has no global hot key; empty where it has one.
+        QString HotKeyUnavailable;
     };
 
     TOptionsForm(IDialogService& dialogs, TActions actions, QWidget* parent = nullptr);

@@ -52,6 +52,7 @@ constexpr TActionData kActions[] = {
 // Category "Bearbeiten".
 constexpr TActionData kEditActions[] = {
     {"EditAliasAction", 166, nullptr,  false},
+    {"ManualMemReorgAction", 168, nullptr,  false},
 };
 
 // Category "Internet".

@@ -1,20 +1,18 @@
 #pragma once
 
 // The caption flash of the main window: a report puts its text into the window
-// caption for about four seconds. Page captions that arrive meanwhile are kept
-// and shown when the flash ends.
+// caption for about four seconds (four ticks of the window's one-second
+// housekeeping clock). Page captions that arrive meanwhile are kept and shown
+// when the flash ends.
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class QWidget;
 
 class TCaptionFlash : public QObject {
     Q_OBJECT
 public:
-    static constexpr int TickInterval = 1000;  // ms
-
     explicit TCaptionFlash(QWidget* window);
 
     // A page's caption: to the window, or kept in SavedCaption while the flash runs.
@@ -33,5 +31,4 @@ public:
 
 private:
     QWidget* m_window;
-    QTimer m_timer;
 };

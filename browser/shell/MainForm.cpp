@@ -35,6 +35,9 @@
 #include "browser/shell/StatusArea.h"
 #include "browser/sites/Autologin.h"
 #include "browser/sites/Groups.h"
+#include "browser/shell/GlobalHotKey.h"
+#include "browser/shell/Housekeeping.h"
+#include "browser/shell/TrayIcon.h"
 #include "common/PrivateFolder.h"
 #include "common/StartupTrace.h"
 
@@ -61,6 +64,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+
+#include <malloc.h>
 
 const QString TMainForm::ApplicationTitle = QStringLiteral("Kivo-Browser");
 
@@ -159,6 +165,9 @@ void TMainForm::FormCreate()
         m_ftpClients = new TFTPClientControl({this, m_actions.get(), m_ui->FTPMenu}, m_settings,
                                              LogSink(), [this] { return Closing; }, this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
+        m_timePane = new QLabel(this);
+        m_timePane->setObjectName(QStringLiteral("TimeStatusPane"));
+        m_ui->StatusBar->addPermanentWidget(m_timePane);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
         m_ui->PageSplitter->setStretchFactor(0, 0);
@@ -170,6 +179,37 @@ void TMainForm::FormCreate()
         for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "OpenLastClosedAction"})
             Action(QString::fromLatin1(name))->setEnabled(false);
         setWindowTitle(ApplicationTitle);
+        FormCreateHousekeeping();
+    });
+}
+
+void TMainForm::FormCreateHousekeeping()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/icons/MainIcon.png")));
+    // The address box takes the width its toolbar leaves free.
+    m_addressBar->Combo()->setSizePolicy(QSizePolicy::Expanding, m_addressBar->Combo()->sizePolicy().verticalPolicy());
+    m_busyGlobe = new QProgressBar(this);
+    m_busyGlobe->setObjectName(QStringLiteral("AniGlobeAnimate"));
+    m_busyGlobe->setTextVisible(false);
+    m_busyGlobe->setFixedWidth(28);
+    m_busyGlobe->setRange(0, 1);
+    m_ui->AddressToolBar->addWidget(m_busyGlobe);
+    THousekeeping::TParts parts;
+    parts.Pages = m_browserList.get();
+    parts.Flash = m_captionFlash;
+    parts.TimePane = m_timePane;
+    parts.DatePane = m_datePane;
+    parts.Closing = [this] { return Closing; };
+    parts.DateText = [this](const QDate& date) { return DatePaneText(date); };
+    // A busy range makes the bar run; an ordinary range stops it.
+    parts.SetGlobeRunning = [this](bool running) { m_busyGlobe->setRange(0, running ? 0 : 1); };
+    parts.ReorganizeMemory = [this] { ReorganizeMemory(); };
+    m_housekeeping = new THousekeeping(std::move(parts), m_settings, LogSink(), this);
+    m_hotKey = new TGlobalHotKey(LogSink(), this);
+    connect(m_hotKey, &TGlobalHotKey::Pressed, this, &TMainForm::WMHotKey);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ApplicationEventsActivate();
     });
 }
 
@@ -224,6 +264,9 @@ void TMainForm::BindActions()
     m_actions->Bind(m_ftpClients, ftpHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
+    connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
+        Kivo::Guarded(LogSink(), "TMainForm.ManualMemReorgActionExecute", [&] { ReorganizeMemory(); });
+    });
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
     connect(Action(QStringLiteral("PrevKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(true); });
     connect(Action(QStringLiteral("RefreshAllAction")), &QAction::triggered, this, [this] { m_browserList->RefreshAll(); });
@@ -350,6 +393,11 @@ void TMainForm::CompleteStartUp()
         }
         if (std::exchange(m_selectFirstPageLater, false))
             SelectFirstPage();
+        // The tray and the hot key talk to the desktop: after the first frame.
+        ApplyNotifySettings();
+        RegisterMyHotKey();
+        if (m_settings.ShowCPUInStatusBar)
+            GetProcessorCount();
     });
 }
 
@@ -399,6 +447,7 @@ void TMainForm::OptionenActionExecute()
         TOptionsForm::TActions actions;
         actions.DeleteSearchWords = [this] { SearchWords.clear(); };
         actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        actions.HotKeyUnavailable = TGlobalHotKey::UnavailableReason();
         if (!m_shortcuts)
             m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);
         if (!m_desktop)
@@ -433,6 +482,12 @@ void TMainForm::OptionenActionExecute()
                                   data.ToSettings(m_settings, Proxies);
                                   SaveSettingsModel();
                                   ApplySettings(tabLook);
+                                  ApplyNotifySettings();
+                                  RegisterMyHotKey();
+                                  if (m_settings.ShowCPUInStatusBar)
+                                      GetProcessorCount();
+                                  if (!m_settings.ShowMemInStatusBar)
+                                      m_datePane->setText(DatePaneText(QDate::currentDate()));
                               });
                           });
     });
@@ -525,11 +580,21 @@ void TMainForm::changeEvent(QEvent* event)
             m_fastSearch->ApplyTexts();
             if (auto* historyLabel = findChild<QLabel*>(QStringLiteral("HistoryLabel")))
                 historyLabel->setText(LangText(527));
-            m_datePane->setText(DatePaneText(QDate::currentDate()));
+            if (!m_settings.ShowMemInStatusBar)
+                m_datePane->setText(DatePaneText(QDate::currentDate()));
+            if (m_trayIcon)
+                m_trayIcon->ApplyTexts();
             UpdateLastClosedAction();
             for (int i = 0; i < m_browserList->Count(); ++i)
                 m_browserList->GetList(i)->SetTabName();
         });
+    }
+    if (event->type() == QEvent::WindowStateChange && m_housekeeping) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (isMinimized() && !(change->oldState() & Qt::WindowMinimized))
+            ApplicationEventsMinimize();
+        else if (!isMinimized() && (change->oldState() & Qt::WindowMinimized))
+            ApplicationEventsRestore();
     }
     QMainWindow::changeEvent(event);
 }
@@ -704,6 +769,10 @@ void TMainForm::FormDestroy()
         m_proxyController->RestoreAtExit();
         RemoveUserAgent();
         SaveSettings();
+        m_housekeeping->StopTimer();
+        m_hotKey->Unregister();
+        if (m_trayIcon)
+            m_trayIcon->SetShown(false);
         if (m_settings.SaveLog)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
         m_browserList->CloseAll();
@@ -842,13 +911,133 @@ void TMainForm::WMOpenURL()
     m_pendingOpenURLs.clear();
 }
 
+// ---------------------------------------------------------------- housekeeping, tray and foreground
+
+void TMainForm::ClockTimerTimer()
+{
+    m_housekeeping->ClockTimerTimer();
+}
+
+int TMainForm::GetProcessorCount()
+{
+    int count = 1;
+    Kivo::Guarded(LogSink(), "TMainForm.GetProcessorCount",
+                  [&] { count = m_housekeeping->ProcessorReader().GetProcessorCount(); });
+    return count;
+}
+
+void TMainForm::ReorganizeMemory()
+{
+    // The browser process only: the engine's processes manage their own memory.
+    Kivo::Guarded(LogSink(), "TMainForm.ReorganizeMemory", [] { ::malloc_trim(0); });
+}
+
+void TMainForm::ApplyNotifySettings()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ApplyNotifySettings", [&] {
+        if (m_settings.UseNotify && !m_trayIcon) {
+            m_trayIcon = new TTrayIcon(windowIcon(), ApplicationTitle, Action(QStringLiteral("ShutdownAction")), this);
+            connect(m_trayIcon, &TTrayIcon::RestoreRequested, this, &TMainForm::BringAppToFront);
+        }
+        if (m_trayIcon)
+            m_trayIcon->SetShown(m_settings.UseNotify);
+        // Without the icon a window hidden into the tray would be unreachable.
+        if (!m_settings.UseNotify && !isVisible() && m_formShown && !Closing)
+            ForceForegroundWindow(this);
+    });
+}
+
+void TMainForm::RegisterMyHotKey()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.RegisterMyHotKey", [&] {
+        m_hotKey->Unregister();
+        if (m_settings.HotKeyEnabled)
+            m_hotKey->Register(m_settings.HotKey);
+    });
+}
+
+void TMainForm::WMHotKey(int id)
+{
+    Kivo::Guarded(LogSink(), "TMainForm.WMHotKey", [&] {
+        if (id != 0 && id == m_hotKey->Id())
+            BringAppToFront();
+    });
+}
+
+void TMainForm::ApplicationEventsMinimize()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ApplicationEventsMinimize", [&] {
+        // Into the tray only when there is one to come back from.
+        if (Closing || !m_settings.UseNotify || !m_trayIcon || !m_trayIcon->IsShown() || !TTrayIcon::IsAvailable())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && m_trayIcon && m_trayIcon->IsShown())
+                hide();
+        });
+    });
+}
+
+void TMainForm::ApplicationEventsRestore()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.ApplicationEventsRestore", [&] {
+        if (QWidget* sheet = m_ui->BrowserPageControl->currentWidget())
+            sheet->setFocus();
+    });
+}
+
+void TMainForm::ApplicationEventsActivate()
+{
+    try {
+        if (Closing || !m_browserList)
+            return;
+        if (IWebView* view = m_browserList->GetActive())
+            view->Widget()->setFocus();
+    } catch (...) {
+    }
+}
+
 void TMainForm::BringAppToFront()
 {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    Kivo::Guarded(LogSink(), "TMainForm.BringAppToFront", [&] { ForceForegroundWindow(this); });
+}
+
+bool TMainForm::ForceForegroundWindow(QWidget* window)
+{
+    bool active = false;
+    Kivo::Guarded(LogSink(), "TMainForm.ForceForegroundWindow", [&] {
+        if (!window)
+            return;
+        // Out of the tray and out of the minimized state; a maximized window stays maximized.
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        if (!window->isVisible())
+            window->show();
+        window->raise();
+        window->activateWindow();
+        active = window->isActiveWindow();
+        // The desktop may refuse the focus: ask for attention instead.
+        if (!active)
+            QApplication::alert(window);
+    });
+    return active;
+}
+
+int TMainForm::SidePanelOpenWidth() const
+{
+    return std::max(130, m_settings.LeftPanelSize);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize()
+{
+    if (Closing || !m_addressBar)
+        return;
+    Kivo::Guarded(LogSink(), "TMainForm.FormResize", [&] { setMinimumWidth(SidePanelOpenWidth() + 21); });
 }
 
 // ---------------------------------------------------------------- temporary files

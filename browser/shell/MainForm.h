@@ -44,6 +44,9 @@ class TStatusArea;
 class TStatusLog;
 class TTemporaryFiles;
 class TURLBlocker;
+class THousekeeping;
+class TTrayIcon;
+class TGlobalHotKey;
 
 namespace Ui {
 class MainForm;
@@ -174,6 +177,7 @@ public:
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
     void AnswerProxyLogin(TProxyLoginRequest& request) override;
     void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
+    void ReorganizeMemory() override;
 
     // Automatic logins (the commands of the category "AutoLogin").
     TAutologin& Autologin() { return *m_autologin; }
@@ -219,14 +223,41 @@ public:
 
     bool Closing = false;
 
+    // Housekeeping: the one-second clock, the tray icon, the hot key and the
+    // way back to the front.
+    THousekeeping& Housekeeping() { return *m_housekeeping; }
+    void ClockTimerTimer();
+    // Processors + 1 (the machine total, last); takes the first sample.
+    int GetProcessorCount();
+    // The tray icon; none until "UseNotify" first asked for it.
+    TTrayIcon* TrayIcon() const { return m_trayIcon; }
+    TGlobalHotKey& GlobalHotKey() { return *m_hotKey; }
+    // Grabs Ctrl+Alt+F("HotKey" + 1) when "HotKeyEnabled", after removing the old one.
+    void RegisterMyHotKey();
+    void WMHotKey(int id);
+    // Shows the tray icon while "UseNotify" is set (start-up and after the options).
+    void ApplyNotifySettings();
+    void ApplicationEventsMinimize();
+    void ApplicationEventsRestore();
+    void ApplicationEventsActivate();
+    void BringAppToFront();
+    // Out of the tray, restored, raised and activated; alerts when the desktop
+    // refuses the focus. True when the window is active afterwards.
+    bool ForceForegroundWindow(QWidget* window);
+    // The width the side panel takes when open.
+    int SidePanelOpenWidth() const;
+    void FormResize();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Kivo::TLogSink LogSink();
     void FormCreate();
+    void FormCreateHousekeeping();
     void FormShow();
     void LoadSettings();
     void SaveSettings();
@@ -238,7 +269,6 @@ private:
     void WatchFirstPage(IWebView* view);
     void CompleteStartUp();
     void WMOpenURL();
-    void BringAppToFront();
     void BindActions();
     QString DatePaneText(const QDate& date) const;
 
@@ -307,4 +337,9 @@ private:
     // Saved pages after the first, opened once the first one is painted.
     QStringList m_deferredPages;
     QStringList m_pendingOpenURLs;
+    THousekeeping* m_housekeeping = nullptr;
+    TTrayIcon* m_trayIcon = nullptr;
+    TGlobalHotKey* m_hotKey = nullptr;
+    QLabel* m_timePane = nullptr;
+    QProgressBar* m_busyGlobe = nullptr;
 };

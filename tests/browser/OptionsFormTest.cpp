@@ -324,6 +324,9 @@ TEST_F(OptionsFormTest, SpecialControls)
         EXPECT_FALSE(checks->item(row)->toolTip().isEmpty()) << row;
     }
     EXPECT_FALSE(Control<QSpinBox>(options, "maxConnSpinEdit")->isEnabled());
+    // No global hot key outside X11 (the tests run offscreen).
+    EXPECT_FALSE(Control<QCheckBox>(options, "HotKeyEnableCheckBox")->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(options, "HotKeyEnableCheckBox")->toolTip().contains(QStringLiteral("X11")));
     // A proxy switched on but none chosen stays off.
     Control<QCheckBox>(options, "UseProxyCheckBox")->setChecked(true);
     Control<QSpinBox>(options, "MaxURLListSpinEdit")->setValue(2);

@@ -1,0 +1,146 @@
+// The real program on its own X server with a window manager (openbox) and a
+// notification area (trayer): minimized with "UseNotify" it goes into the tray;
+// the hot key Ctrl+Alt+F8 ("HotKey" 7) and a click on the tray icon bring it
+// back, Ctrl+Alt+F9 does not.
+
+#include "PreparedSettings.h"
+
+#include "browser/settings/XIniClass.h"
+#include "support/EventWait.h"
+#include "support/ProcessWait.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TrayProcessTest : public ::testing::Test {
+protected:
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> Started;  // ended in reverse order
+
+    ~TrayProcessTest() override
+    {
+        for (auto it = Started.rbegin(); it != Started.rend(); ++it) {
+            QProcess& process = **it;
+            if (process.state() == QProcess::NotRunning)
+                continue;
+            process.terminate();
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& Start(const QString& program, const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(Env);
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start();
+        EXPECT_TRUE(process->waitForStarted(10000)) << program.toStdString();
+        Started.push_back(std::move(process));
+        return *Started.back();
+    }
+
+    // A short tool on the test display; its standard output.
+    QString Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(Env);
+        process.start(program, arguments);
+        if (!process.waitForFinished(10000))
+            ADD_FAILURE() << program.toStdString() << " did not end";
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    QStringList Visible(const QString& option, const QString& pattern)
+    {
+        const QString out =
+            Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), option, pattern});
+        return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+    }
+    QStringList Visible(const QString& namePattern) { return Visible(QStringLiteral("--name"), namePattern); }
+
+    bool MainWindowVisible() { return !Visible(QStringLiteral("^Kivo-Browser -- ")).isEmpty(); }
+
+    // Xvfb on a free display number, which it names itself; it keeps its
+    // keyboard map when the last client leaves (-noreset).
+    void StartDisplay()
+    {
+        QProcess& xvfb = Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                        QStringLiteral("-screen"), QStringLiteral("0"),
+                                                        QStringLiteral("1280x800x24"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                                        QStringLiteral("tcp")});
+        xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        ASSERT_TRUE(KivoTest::WaitUntil([&] { return xvfb.canReadLine(); }, 15000)) << "Xvfb named no display";
+        const QByteArray number = xvfb.readLine().trimmed();
+        Env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+    }
+};
+
+TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
+{
+    KivoTest::PrepareSettings({{"Version", "Version", TXIniClass::CurrentVersion()},
+                               {"Options", "UseNotify", QStringLiteral("1")},
+                               {"Options", "HotKeyEnabled", QStringLiteral("1")},
+                               {"Options", "HotKey", QStringLiteral("7")},
+                               {"Options", "RestoreOpenSites", QStringLiteral("3")}});
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
+    // Xorg's keyboard map keeps Ctrl+Alt+F1 … F12 for switching consoles, and
+    // the server then never reports those keys; this desktop gives them to the
+    // programs, as desktops without console switching do.
+    Run(QStringLiteral("setxkbmap"), {QStringLiteral("-option"), QStringLiteral("srvrkeys:none")});
+    Start(QStringLiteral("openbox"), {});
+    Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                     QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
+                                     QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                                     QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess& browser = Start(QStringLiteral(KIVO_BROWSER_BINARY), {QStringLiteral("/NOSPLASH")});
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return MainWindowVisible(); }, 60000)) << "no main window";
+    const QString window = Visible(QStringLiteral("^Kivo-Browser -- ")).first();
+    // The tray icon is a small window of the program's own class inside the tray.
+    QString icon;
+    ASSERT_TRUE(KivoTest::WaitUntil(
+        [&] {
+            QStringList windows = Visible(QStringLiteral("--classname"), QStringLiteral("^KivoBrowser$"));
+            windows.removeAll(window);
+            icon = windows.value(0);
+            return !icon.isEmpty();
+        },
+        30000))
+        << "no tray icon";
+
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return !MainWindowVisible(); }, 10000)) << "minimizing left the window shown";
+
+    Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+F9")});
+    KivoTest::Pause(1500);
+    EXPECT_FALSE(MainWindowVisible()) << "a key other than the hot key brought the window back";
+
+    Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+F8")});
+    EXPECT_TRUE(KivoTest::WaitUntil([&] { return MainWindowVisible(); }, 10000)) << "the hot key did not bring it back";
+
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return !MainWindowVisible(); }, 10000));
+    Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("5"),
+                                    QStringLiteral("5"), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(KivoTest::WaitUntil([&] { return MainWindowVisible(); }, 10000)) << "the tray click did not bring it back";
+
+    ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
+    EXPECT_TRUE(KivoTest::WaitForExit(browser, 15000));
+}
+
+}  // namespace
