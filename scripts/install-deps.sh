@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth imagemagick
   clang fonts-dejavu-core
   curl
+  zlib1g-dev libbrotli-dev
 )
 
 missing=()

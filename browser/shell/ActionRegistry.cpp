@@ -86,6 +86,15 @@ constexpr TActionData kGroupActions[] = {
     {"ImportGroupAction",            164, nullptr,    false},
     {"GroupAction",                  146, nullptr,    false},
 };
+// The page tools.
+constexpr TActionData kPageToolActions[] = {
+    {"ShowHTMLAction",         139, "Ctrl+F9",     false},
+    {"ShowCollectorAction",     95, nullptr,       false},
+    {"BrowserIEOptionsAction",  24, "F10",         false},
+    {"ZoneInformationAction",   32, nullptr,       false},
+    {"ShowCacheAction",         21, "Ctrl+Alt+C",  false},
+    {"DeleteIECacheAction",     89, nullptr,       false},
+};
 // clang-format on
 
 struct TActionTable {
@@ -100,6 +109,7 @@ const TActionTable kTables[] = {
     {"Gruppen", kGroupActions},
     {"Internet", kInternetActions},
     {"Bearbeiten", kEditActions},
+    {nullptr, kPageToolActions},
 };
 
 }  // namespace

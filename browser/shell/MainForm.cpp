@@ -13,6 +13,7 @@
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
+#include "browser/pagetools/PageTools.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
@@ -155,6 +156,9 @@ void TMainForm::FormCreate()
         m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
                                [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
+        m_pageTools = new TPageTools({this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; }},
+                                     m_dialogs, LogSink(), this);
+        connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -211,6 +215,7 @@ void TMainForm::BindActions()
         {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
     };
     m_actions->Bind(m_documentCommands, documentHandlers);
+    m_pageTools->BindActions();
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("NextKivoPageAction")), &QAction::triggered, this, [this] { ChangeActivePage(false); });
@@ -336,6 +341,7 @@ void TMainForm::CompleteStartUp()
         }
         if (std::exchange(m_selectFirstPageLater, false))
             SelectFirstPage();
+        m_pageTools->ReopenTools();
     });
 }
 
@@ -687,6 +693,7 @@ void TMainForm::FormDestroy()
         DeleteAllTempFiles();
         m_proxyController->RestoreAtExit();
         RemoveUserAgent();
+        m_pageTools->CloseAll();
         SaveSettings();
         if (m_settings.SaveLog)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
@@ -1148,6 +1155,7 @@ void TMainForm::SearchActionExecute()
 void TMainForm::DocumentCompletedAt(const QString& address)
 {
     m_historyCombo->Add(QDateTime::currentDateTime(), address);
+    m_pageTools->RefreshHTMLCode();
 }
 
 void TMainForm::InsertInURLList(const QString& address)
