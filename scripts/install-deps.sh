@@ -20,6 +20,7 @@ PACKAGES=(
   curl
   libxcb-keysyms1-dev
   openbox trayer xdotool
+  zlib1g-dev libbrotli-dev
 )
 
 missing=()

@@ -199,6 +199,7 @@ void TBrowserList::Update(IWebView* view)
         m_host.ExportToFile();
         // The window list menu follows here once it exists.
     });
+    Q_EMIT Updated(view);
 }
 
 void TBrowserList::OrderAdd(IWebView* view)

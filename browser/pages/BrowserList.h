@@ -94,6 +94,8 @@ public:
 Q_SIGNALS:
     // The last-closed list changed (the main window rebuilds its menu and hint).
     void LastPagesChanged();
+    // The main window followed the page now active (Update has run).
+    void Updated(IWebView* view);
 
 private:
     Kivo::TLogSink LogSink() const;

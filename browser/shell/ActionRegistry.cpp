@@ -97,6 +97,15 @@ constexpr TActionData kFTPActions[] = {
     {"FTPConnectionManagerAction", 156, nullptr,  false},
     {"UseInternalFTPAction",       157, nullptr,  true},
 };
+// The page tools.
+constexpr TActionData kPageToolActions[] = {
+    {"ShowHTMLAction",         139, "Ctrl+F9",     false},
+    {"ShowCollectorAction",     95, nullptr,       false},
+    {"BrowserIEOptionsAction",  24, "F10",         false},
+    {"ZoneInformationAction",   32, nullptr,       false},
+    {"ShowCacheAction",         21, "Ctrl+Alt+C",  false},
+    {"DeleteIECacheAction",     89, nullptr,       false},
+};
 // clang-format on
 
 struct TActionTable {
@@ -112,6 +121,7 @@ const TActionTable kTables[] = {
     {"Internet", kInternetActions},
     {"Bearbeiten", kEditActions},
     {"FTP", kFTPActions},
+    {nullptr, kPageToolActions},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
+#include "browser/pagetools/PageTools.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
@@ -164,6 +165,9 @@ void TMainForm::FormCreate()
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ftpClients = new TFTPClientControl({this, m_actions.get(), m_ui->FTPMenu}, m_settings,
                                              LogSink(), [this] { return Closing; }, this);
+        m_pageTools = new TPageTools({this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; }},
+                                     m_dialogs, LogSink(), this);
+        connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);
         m_timePane->setObjectName(QStringLiteral("TimeStatusPane"));
@@ -262,6 +266,7 @@ void TMainForm::BindActions()
         {"UseInternalFTPAction", &TFTPClientControl::UseInternalFTPActionExecute},
     };
     m_actions->Bind(m_ftpClients, ftpHandlers);
+    m_pageTools->BindActions();
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
@@ -398,6 +403,7 @@ void TMainForm::CompleteStartUp()
         RegisterMyHotKey();
         if (m_settings.ShowCPUInStatusBar)
             GetProcessorCount();
+        m_pageTools->ReopenTools();
     });
 }
 
@@ -768,6 +774,7 @@ void TMainForm::FormDestroy()
         DeleteAllTempFiles();
         m_proxyController->RestoreAtExit();
         RemoveUserAgent();
+        m_pageTools->CloseAll();
         SaveSettings();
         m_housekeeping->StopTimer();
         m_hotKey->Unregister();
@@ -1353,6 +1360,7 @@ void TMainForm::SearchActionExecute()
 void TMainForm::DocumentCompletedAt(const QString& address)
 {
     m_historyCombo->Add(QDateTime::currentDateTime(), address);
+    m_pageTools->RefreshHTMLCode();
 }
 
 void TMainForm::InsertInURLList(const QString& address)

@@ -35,6 +35,7 @@ class QProgressBar;
 class TActionRegistry;
 class TAutologin;
 class TDocumentCommands;
+class TPageTools;
 class TGroups;
 class TBrowserList;
 class TCaptionFlash;
@@ -196,6 +197,8 @@ public:
 
     // Commands on the active page's document.
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
+    // The source window, collector, cache viewer, page options and zones.
+    TPageTools& PageTools() { return *m_pageTools; }
 
     // Site groups (the commands of the category "Gruppen").
     TGroups& SiteGroups() { return *m_groups; }
@@ -312,6 +315,7 @@ private:
     TGroups* m_groups = nullptr;
     TDocumentCommands* m_documentCommands = nullptr;
     TFTPClientControl* m_ftpClients = nullptr;
+    TPageTools* m_pageTools = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

@@ -23,6 +23,9 @@
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/AutologinForm.h"
 #include "browser/sites/GroupForm.h"
+#include "browser/pagetools/CodeEditor.h"
+#include "browser/pagetools/EditorSearchForm.h"
+#include "browser/pagetools/HTMLForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -109,6 +112,16 @@ const TWindowEntry kWindows[] = {
     {"sites/AutologinForm.ui", [](TMainForm& main) -> QWidget* { return new TAutologinForm({}, -1, Dialogs(), &main); }},
     {"sites/GroupForm.ui", [](TMainForm& main) -> QWidget* { return new TGroupForm({}, -1, Dialogs(), &main); }},
     {"sites/AddSiteToGroupForm.ui", [](TMainForm& main) -> QWidget* { return new TAddSiteToGroupForm({}, false, &main); }},
+    {"pagetools/HTMLForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         return new THTMLForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}}, &main);
+     }},
+    {"pagetools/EditorSearchForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TEditorSearchForm(nullptr, &main);
+         form->SetReplaceMode(true);
+         return form;
+     }},
 };
 
 // Texts that read the same in both languages.
@@ -132,6 +145,8 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("SelectedProxyComboBox"), QStringLiteral("EntryList"),
     QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
+    // the caret and size panes of the page tools
+    QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"),
 };
 
 QString PathOf(const QWidget* widget)

@@ -1,0 +1,54 @@
+#pragma once
+
+// The page tools of the main window: the source window, the collector, the
+// cache viewer, the page options and the zone information. The main window
+// forwards their commands here and keeps the life cycle.
+
+#include "browser/shell/ExceptionReport.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class IDialogService;
+class QWidget;
+class TActionRegistry;
+class TBrowserList;
+class THTMLForm;
+class TXIniClass;
+
+class TPageTools : public QObject {
+    Q_OBJECT
+public:
+    struct TParts {
+        QWidget* Window = nullptr;
+        TActionRegistry* Actions = nullptr;
+        TBrowserList* Pages = nullptr;
+        TXIniClass* Settings = nullptr;
+        std::function<bool()> Closing;
+    };
+    TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent = nullptr);
+    ~TPageTools() override;
+
+    // Connects the commands of the tools to their handlers.
+    void BindActions();
+
+    void ShowHTMLActionExecute();
+    // The active page changed or a page completed a document: the source
+    // window follows when it is set to.
+    void RefreshHTMLCode();
+    THTMLForm* HTMLForm() const;
+
+    // The windows that were open at the last exit open again.
+    void ReopenTools();
+    // Closes the tool windows; with the main window closing they stay
+    // remembered as open for the next start.
+    void CloseAll();
+
+private:
+    TParts m_parts;
+    IDialogService& m_dialogs;
+    Kivo::TLogSink m_log;
+    QPointer<THTMLForm> m_htmlForm;
+};
