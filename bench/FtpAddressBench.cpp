@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         browser.setArguments({QStringLiteral("/NOSPLASH"), http.Url(QStringLiteral("/ftp")).toString()});
         browser.start();
         const bool listed = WaitUntil([&] {
-            if (userAt < 0 && CountLines(log, "USER") > usersBefore)
+            if (userAt < 0 && served >= 0 && CountLines(log, "USER") > usersBefore)
                 userAt = clock.elapsed();
             return served >= 0 && CountLines(log, "LIST") > listsBefore;
         }, 60000);
