@@ -247,7 +247,7 @@ void TFTPClientControl::StartClient(const QStringList& parameters, const TLaunch
         } else if (login && login->HasLogin && pid > 0) {
             const quint64 serial = ++m_loginSerial;
             m_logins.insert(pid, {login->User, login->Password, serial});
-            QTimer::singleShot(kLoginKeepMs, this, [this, pid, serial] {
+            QTimer::singleShot(LoginKeepMs, this, [this, pid, serial] {
                 const auto it = m_logins.constFind(pid);
                 if (it != m_logins.cend() && it->Serial == serial)
                     m_logins.erase(it);
