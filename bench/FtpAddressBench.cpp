@@ -100,13 +100,20 @@ int main(int argc, char** argv)
             file.WriteFile();
         }
         const int listsBefore = CountLines(log, "LIST");
+        const int usersBefore = CountLines(log, "USER");
+        qint64 userAt = -1;
         served = -1;
         QProcess browser;
         browser.setProcessEnvironment(environment);
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
         browser.setArguments({QStringLiteral("/NOSPLASH"), http.Url(QStringLiteral("/ftp")).toString()});
         browser.start();
-        const bool listed = WaitUntil([&] { return served >= 0 && CountLines(log, "LIST") > listsBefore; }, 60000);
+        const bool listed = WaitUntil([&] {
+            if (userAt < 0 && served >= 0 && CountLines(log, "USER") > usersBefore)
+                userAt = clock.elapsed();
+            return served >= 0 && CountLines(log, "LIST") > listsBefore;
+        }, 60000);
         const qint64 listedAt = clock.elapsed();
         ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
         browser.waitForFinished(20000);
@@ -117,7 +124,8 @@ int main(int argc, char** argv)
             return 1;
         }
         times << listedAt - served;
-        std::printf("run %d: %lld ms\n", run + 1, static_cast<long long>(times.last()));
+        std::printf("run %d: %lld ms (USER after %lld ms)\n", run + 1, static_cast<long long>(times.last()),
+                    static_cast<long long>(userAt - served));
     }
     std::sort(times.begin(), times.end());
     const qint64 median = times.size() % 2 ? times.at(times.size() / 2)

@@ -3,6 +3,7 @@
 
 #include "common/ExceptionReport.h"
 #include "common/LocalChannel.h"
+#include "common/StartupTrace.h"
 #include "common/ManagerForm.h"
 #include "ftpclient/AboutForm.h"
 #include "ftpclient/AttribForm.h"
@@ -207,6 +208,7 @@ void TFTPForm::FormCreate(const QStringList& arguments)
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(250);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        Kivo::StartupTrace::Mark("KivoFTP: connect timer");
         if (m_params.StartSiteIndex == TFTPCommandLine::QuickConnectIndex)
             Launch("QuickConnectActionExecute", [this] { return QuickConnectActionExecute(); });
         else if (m_params.StartSiteIndex != -1)
@@ -417,6 +419,7 @@ void TFTPForm::TakeLogin(const QString& line)
         return;
     m_loginClosed = true;
     m_loginTaken = true;
+    Kivo::StartupTrace::Mark("KivoFTP: login taken");
     m_loginUser = QUrl::fromPercentEncoding(parts.at(1).toLatin1());
     m_loginPassword = QUrl::fromPercentEncoding(parts.at(2).toLatin1());
 }
@@ -509,6 +512,7 @@ void TFTPForm::showEvent(QShowEvent* event)
     if (!m_firstShow)
         return;
     m_firstShow = false;
+    Kivo::StartupTrace::Mark("KivoFTP: first showing");
     Kivo::Guarded([this](const QString& line, bool) { AddStatus(line, clBlack); }, "FormShow", [this] {
         m_ftpReg.Load(m_sites);
         LoadSettings(true);

@@ -5,6 +5,7 @@
 #include "browser/shell/ActionRegistry.h"
 #include "common/LocalChannel.h"
 #include "common/ManagerForm.h"
+#include "common/StartupTrace.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -240,12 +241,13 @@ void TFTPClientControl::StartClient(const QStringList& parameters, const TLaunch
     if (ProgramPresent()) {
         const QStringList arguments = QStringList{QString::number(QCoreApplication::applicationPid())} + parameters;
         qint64 pid = 0;
+        Kivo::StartupTrace::Mark("FTP client: start");
         if (!Starter(m_program, arguments, QCoreApplication::applicationDirPath(), &pid)) {
             m_log(LanguagePack().Format(581, {m_program}), true);
         } else if (login && login->HasLogin && pid > 0) {
             const quint64 serial = ++m_loginSerial;
             m_logins.insert(pid, {login->User, login->Password, serial});
-            QTimer::singleShot(kLoginKeepMs, this, [this, pid, serial] {
+            QTimer::singleShot(LoginKeepMs, this, [this, pid, serial] {
                 const auto it = m_logins.constFind(pid);
                 if (it != m_logins.cend() && it->Serial == serial)
                     m_logins.erase(it);
@@ -380,6 +382,7 @@ void TFTPClientControl::NewFTPClient(Kivo::TLocalChannelConnection* connection, 
     // The login goes only to the process the browser started for it, as the
     // system names the peer, whatever pid a line claims.
     const auto login = m_logins.constFind(pid);
+    Kivo::StartupTrace::Mark("FTP client: announced");
     if (pid > 0 && login != m_logins.cend() && connection->PeerProcessId() == pid) {
         connection->Send(QStringLiteral("LOGIN ") + QString::fromLatin1(QUrl::toPercentEncoding(login->User))
                          + QLatin1Char(' ') + QString::fromLatin1(QUrl::toPercentEncoding(login->Password)));

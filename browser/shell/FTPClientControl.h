@@ -76,6 +76,8 @@ public:
     bool ProgramPresent() const;
     // Default: QProcess::startDetached. Tests record the start here.
     TStarter Starter;
+    // How long a login waits for its client; shorter in tests.
+    int LoginKeepMs = kLoginKeepMs;
 
     // The five commands as buttons at the end of the bar.
     void AddToolButtons(QToolBar* bar);

@@ -130,7 +130,7 @@ protected:
                                    qint64* pid) {
             Starts.append({program, arguments, folder});
             *pid = StartedPid;
-            return true;
+            return StartWorks;
         };
         Form->show();
         Control().EnsureListening();
@@ -166,6 +166,7 @@ protected:
     std::unique_ptr<TMainForm> Form;
     QList<TStart> Starts;
     qint64 StartedPid = 4242;
+    bool StartWorks = true;
 };
 
 TEST_F(FTPClientControlTest, CommandsStartTheProgramWithTheirArguments)
@@ -197,6 +198,12 @@ TEST_F(FTPClientControlTest, CommandsStartTheProgramWithTheirArguments)
     }
     EXPECT_FALSE(Form->StatusLog().Lines().join(QLatin1Char('\n')).contains(QStringLiteral("geheim")));
     EXPECT_EQ(Starts.size(), 4);
+
+    // A start that fails says so in the log.
+    StartWorks = false;
+    Form->Action(QStringLiteral("CreateNewFTPClientAction"))->trigger();
+    EXPECT_TRUE(Form->StatusLog().Lines().first().contains(
+        QStringLiteral("Der FTP-Client konnte nicht gestartet werden: ") + Program()));
 }
 
 TEST_F(FTPClientControlTest, SiteNamesFromTheAddressBar)
@@ -255,6 +262,16 @@ TEST_F(FTPClientControlTest, ClientsOnTheChannel)
     EXPECT_TRUE(a.WaitFor(QStringLiteral("CLOSE")));
     EXPECT_TRUE(b.WaitFor(QStringLiteral("CLOSE")));
     EXPECT_FALSE(c.Lines.contains(QStringLiteral("CLOSE")));
+
+    // While the window closes, saves are no longer relayed.
+    ASSERT_TRUE(a.Channel.Send(QStringLiteral("NEW ") + kPid));
+    ASSERT_TRUE(b.Channel.Send(QStringLiteral("NEW ") + kPid));
+    ASSERT_TRUE(WaitUntil([this] { return Control().FTPClients().size() == 2; }, 5000));
+    Form->Closing = true;
+    const int heard = int(b.Lines.count(QStringLiteral("SETTINGS_CHANGED")));
+    ASSERT_TRUE(a.Channel.Send(QStringLiteral("SETTINGS_CHANGED ") + kPid));
+    KivoTest::Pause(200);
+    EXPECT_EQ(b.Lines.count(QStringLiteral("SETTINGS_CHANGED")), heard);
 }
 
 TEST_F(FTPClientControlTest, ManagerOkRebuildsTheMenuAndTellsTheClients)
@@ -315,6 +332,16 @@ TEST_F(FTPClientControlTest, LoginGoesOnlyToTheStartedProcess)
     KivoTest::Pause(200);
     EXPECT_TRUE(again.Lines.isEmpty());
     EXPECT_EQ(started.Lines, QStringList{QStringLiteral("LOGIN u p%40ss")});
+
+    // A login nobody claims in time is forgotten.
+    Control().LoginKeepMs = 100;
+    Form->OpenFTPperURL(QStringLiteral("ftp://u:p%40ss@h/x"));
+    KivoTest::Pause(300);
+    TClientEnd late;
+    ASSERT_TRUE(late.Channel.Send(QStringLiteral("NEW ") + kPid));
+    ASSERT_TRUE(WaitUntil([this] { return Control().FTPClients().size() == 4; }, 5000));
+    KivoTest::Pause(200);
+    EXPECT_TRUE(late.Lines.isEmpty());
 }
 
 TEST_F(FTPClientControlTest, MissingProgramDisablesTheCommands)
