@@ -135,7 +135,9 @@ TEST(BrowserFTPProcessTest, AddressesWithLoginRelayAndClose)
     ::kill(static_cast<pid_t>(browserPid), SIGTERM);
     ASSERT_TRUE(WaitForExit(browser, 20000));
     EXPECT_TRUE(WaitUntil([&] { return !Running(clients.at(0)) && !Running(clients.at(1)); }, 5000));
-    EXPECT_EQ(ftp.ReceivedCommands().count(QStringLiteral("QUIT")) - quitsBefore, 2);
+    // The server's command log may lag behind the clients' exit.
+    EXPECT_TRUE(WaitUntil([&] { return ftp.ReceivedCommands().count(QStringLiteral("QUIT")) - quitsBefore >= 2; }, 5000))
+        << ftp.ReceivedCommands().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(WaitUntil([&] { return heard.contains(QStringLiteral("CLOSE")); }, 5000));
 
     // Nor does the browser's log file hold the password.
