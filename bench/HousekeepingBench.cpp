@@ -13,6 +13,8 @@
 #include "browser/shell/ProcessMemory.h"
 #include "browser/shell/ProcessorUsageReader.h"
 
+#include "PrivateHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -45,17 +47,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-class TPrivateHome {
-public:
-    TPrivateHome()
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, m_dir.path().toUtf8() + '/' + name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using KivoBench::TPrivateHome;
 
 void WaitFor(const std::function<bool()>& condition, int ms = 30000)
 {
