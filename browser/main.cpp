@@ -3,6 +3,8 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/settings/LanguagePack.h"
+#include "browser/settings/LanguageTranslator.h"
+#include "browser/settings/SettingsPaths.h"
 #include "browser/shell/CommandLine.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/MainForm.h"
@@ -178,7 +180,8 @@ int main(int argc, char** argv)
     const bool splash = !start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
 
     // The engine's profile is set up before the window is built, so that its
-    // processes start while the widgets are made.
+    // processes start while the widgets are made; its language first.
+    TLanguageTranslator::PrepareEngineLanguage(TSettingsPaths::GetSettingsFile());
     TWebEngineFactory factory;
     factory.Profile();
     Kivo::StartupTrace::Mark("engine started");

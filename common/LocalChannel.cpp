@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QFileInfo>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Kivo {
@@ -117,6 +118,24 @@ bool TLocalChannelConnection::Send(const QString& line)
 bool TLocalChannelConnection::IsConnected() const
 {
     return m_socket->state() == QLocalSocket::ConnectedState;
+}
+
+void TLocalChannelConnection::Flush()
+{
+    if (IsConnected())
+        m_socket->flush();
+}
+
+qint64 TLocalChannelConnection::PeerProcessId() const
+{
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor < 0)
+        return 0;
+    struct ucred credentials = {};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return 0;
+    return credentials.pid;
 }
 
 void TLocalChannelConnection::Close()

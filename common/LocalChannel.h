@@ -47,6 +47,12 @@ public:
     // socket is not connected.
     bool Send(const QString& line);
     bool IsConnected() const;
+    // Hands what is queued to the system at once, so that it reaches the peer
+    // even when this process ends right after.
+    void Flush();
+    // The process at the other end as the system knows it (SO_PEERCRED), not
+    // as the peer says; 0 when unknown.
+    qint64 PeerProcessId() const;
     void Close();
 
 Q_SIGNALS:

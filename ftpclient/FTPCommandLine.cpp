@@ -43,6 +43,26 @@ void SplitHostPort(const QString& text, QString& host, int& port)
 
 }  // namespace
 
+TFTPHostField TFTPHostField::Parse(const QString& text)
+{
+    TFTPHostField field;
+    QString rest = text.trimmed();
+    const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const QString login = rest.left(at);
+        rest = rest.mid(at + 1);
+        const qsizetype colon = login.indexOf(QLatin1Char(':'));
+        field.HasUser = true;
+        field.User = colon < 0 ? login : login.left(colon);
+        if (colon >= 0) {
+            field.HasPassword = true;
+            field.Password = login.mid(colon + 1);
+        }
+    }
+    SplitHostPort(rest, field.Host, field.Port);
+    return field;
+}
+
 TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
 {
     TFTPCommandLine result;
@@ -50,6 +70,7 @@ TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
         return result;
     try {
         result.BrowserPid = DecimalNumber(arguments.at(0), std::numeric_limits<int>::max());
+        result.WaitForLogin = arguments.indexOf(QStringLiteral("/login"), 1) > 0;
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             const QString& argument = arguments.at(i);
             if (argument.startsWith(QLatin1String("/c"))) {
@@ -69,6 +90,7 @@ TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
     } catch (const std::exception& e) {
         result.BrowserPid = 0;
         result.StartSiteIndex = -1;
+        result.WaitForLogin = false;
         result.Errors << QStringLiteral(
             "Die Parameter sind nicht gültig! Syntax: <Kivo-Handle> </c[Index]> </url[URL] /root[RootDir]>");
         result.Errors << QStringLiteral("ParseParams: ") + QString::fromUtf8(e.what());

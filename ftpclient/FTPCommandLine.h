@@ -1,9 +1,10 @@
 #pragma once
 
 // The command line of KivoFTP, one argument per element:
-//   KivoFTP [<browser pid> [/c<site index> | /c65535 | /url<host>[:<port>] /root<start folder>]]
+//   KivoFTP [<browser pid> [/c<site index> | /c65535 | /url<host>[:<port>] /root<start folder>] [/login]]
 // The browser's pid names its channel; /c65535 asks for the quick connect
-// dialog.
+// dialog; /login: the browser sends the login of the address over the channel
+// (never on the command line).
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,23 @@ struct TFTPCommandLine {
     QString StartURL;           // host of a quick connection
     int StartPort = 0;          // 0: the default port
     QString StartRoot = QStringLiteral("/");
+    bool WaitForLogin = false;  // /login
     QStringList Errors;         // status lines when the command line does not parse
 
     // arguments without the program name.
     static TFTPCommandLine Parse(const QStringList& arguments);
+};
+
+// The host field of a quick connection: "host", "host:port", "[v6]:port",
+// each optionally after "user@" or "user:password@". A port that is not a
+// number stays part of the host; port 0 means none was given.
+struct TFTPHostField {
+    QString Host;
+    int Port = 0;
+    bool HasUser = false;
+    QString User;
+    bool HasPassword = false;
+    QString Password;
+
+    static TFTPHostField Parse(const QString& text);
 };

@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSoundEffect>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotimer.h>
@@ -211,8 +212,7 @@ void TFTPForm::FormCreate(const QStringList& arguments)
         else if (m_params.StartSiteIndex != -1)
             Launch("ConnectToFTP", [this] { return ConnectToFTP(m_params.StartSiteIndex); });
         else if (!m_params.StartURL.isEmpty())
-            Launch("QuickConnect",
-                   [this] { return QuickConnect(m_params.StartURL, m_params.StartPort, m_params.StartRoot); });
+            Launch("QuickConnect", [this] { return StartURLConnect(); });
     });
     m_showProgressTimer.setInterval(250);
     connect(&m_showProgressTimer, &QTimer::timeout, this, &TFTPForm::ShowProgressTimerTimer);
@@ -220,6 +220,8 @@ void TFTPForm::FormCreate(const QStringList& arguments)
     m_params = TFTPCommandLine::Parse(arguments);
     for (const QString& line : std::as_const(m_params.Errors))
         AddStatus(line, clBlack);
+    m_loginDeadline = QDeadlineTimer(LoginWaitMs);
+    m_loginClosed = !m_params.WaitForLogin || m_params.BrowserPid == 0;
     SetupChannel();
 }
 
@@ -383,7 +385,8 @@ void TFTPForm::SetupChannel()
         SendToBrowser(QStringLiteral("NEW %1").arg(QCoreApplication::applicationPid()));
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::ConnectFailed, this, [this](const QString&) {
-        // No browser listens: the window works on its own.
+        // No browser listens: the window works on its own, and no login comes.
+        m_loginClosed = true;
         if (m_channel)
             m_channel->deleteLater();
         m_channel = nullptr;
@@ -393,6 +396,8 @@ void TFTPForm::SetupChannel()
             RefreshSaveReg();
         else if (line == QLatin1String("CLOSE"))
             close();
+        else if (line.startsWith(QLatin1String("LOGIN ")))
+            TakeLogin(line);
     });
     connect(m_channel, &Kivo::TLocalChannelConnection::Disconnected, this, [this] {
         // A dropped channel counts as CLOSE.
@@ -400,6 +405,20 @@ void TFTPForm::SetupChannel()
             close();
     });
     m_channel->ConnectTo(QStringLiteral("ftp-%1").arg(m_params.BrowserPid));
+}
+
+void TFTPForm::TakeLogin(const QString& line)
+{
+    // Only what the browser sends for this start, once and only early.
+    if (m_loginClosed || m_loginDeadline.hasExpired())
+        return;
+    const QStringList parts = line.split(QLatin1Char(' '));
+    if (parts.size() != 3)
+        return;
+    m_loginClosed = true;
+    m_loginTaken = true;
+    m_loginUser = QUrl::fromPercentEncoding(parts.at(1).toLatin1());
+    m_loginPassword = QUrl::fromPercentEncoding(parts.at(2).toLatin1());
 }
 
 void TFTPForm::SendToBrowser(const QString& message)
@@ -654,13 +673,44 @@ QCoro::Task<void> TFTPForm::QuickConnectActionExecute()
     co_await QuickConnect(QString(), 0, QStringLiteral("/"));
 }
 
-QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir)
+QCoro::Task<void> TFTPForm::StartURLConnect()
+{
+    const QPointer<TFTPForm> self(this);
+    while (!m_loginClosed && !m_loginDeadline.hasExpired()) {
+        co_await QCoro::sleepFor(10ms);
+        if (!self || m_closing)
+            co_return;
+    }
+    m_loginClosed = true;
+    const QString user = std::exchange(m_loginUser, QString());
+    const QString password = std::exchange(m_loginPassword, QString());
+    if (user.isEmpty() || password.isEmpty()) {
+        co_await QuickConnect(m_params.StartURL, m_params.StartPort, m_params.StartRoot, user);
+        co_return;
+    }
+    // The address held everything the dialog would ask for.
+    if (ServerBusy()) {
+        AddStatus(QStringLiteral("QuickConnect: Eine Aktion läuft noch - Anfrage abgelehnt"), clBlack);
+        co_return;
+    }
+    const int port = m_params.StartPort > 0 ? m_params.StartPort : XFTPReg::kDefaultPort;
+    const bool ok = co_await m_engine->Connect(m_params.StartURL, QString::number(port), -1, true, m_params.StartRoot,
+                                               password, user);
+    if (!self || m_closing || !ok || !m_engine->IsConnected())
+        co_return;
+    m_connectionsCombo->setCurrentIndex(-1);
+    co_await RefreshFTPTreeList();
+}
+
+QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QString user)
 {
     const QPointer<TFTPForm> self(this);
     if (m_closing)
         co_return;
     TDialogPtr<TFTPQuickConnectForm> form(new TFTPQuickConnectForm(this));
     form->SetPassword(m_ftpReg.AnonymousPWD);
+    if (!user.isEmpty())
+        form->SetUser(user);
     if (!host.isEmpty())
         form->SetHost(host);
     if (port > 0)
@@ -673,9 +723,13 @@ QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir)
         AddStatus(QStringLiteral("QuickConnect: Eine Aktion läuft noch - Anfrage abgelehnt"), clBlack);
         co_return;
     }
-    const bool ok = co_await m_engine->Connect(form->Host().trimmed(), QString::number(form->Port()), -1,
-                                               form->Passive(), form->RootDir(), form->Password(),
-                                               form->User().trimmed());
+    // "user:password@host:port" in the host field: each part where it belongs.
+    const TFTPHostField field = TFTPHostField::Parse(form->Host());
+    const int usePort = field.Port > 0 ? field.Port : form->Port();
+    const QString useUser = field.HasUser ? field.User : form->User().trimmed();
+    const QString usePassword = field.HasPassword ? field.Password : form->Password();
+    const bool ok = co_await m_engine->Connect(field.Host, QString::number(usePort), -1, form->Passive(),
+                                               form->RootDir(), usePassword, useUser);
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
     m_connectionsCombo->setCurrentIndex(-1);

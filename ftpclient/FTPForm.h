@@ -14,6 +14,7 @@
 #include "ftpclient/MainFTP.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
@@ -92,7 +93,15 @@ public:
     void SetSplitterSize();
     void FormResize();
     QCoro::Task<void> ConnectToFTP(int n);
-    QCoro::Task<void> QuickConnect(QString host, int port, QString dir);
+    // The quick connect dialog prefilled; user preset when not empty.
+    QCoro::Task<void> QuickConnect(QString host, int port, QString dir, QString user = QString());
+    // The connection the command line asks for with /url: with /login it first
+    // waits for the login from the browser; with user and password it connects
+    // at once, otherwise the quick connect dialog opens prefilled.
+    QCoro::Task<void> StartURLConnect();
+    // The login the browser sent (once, within LoginWaitMs of the start).
+    bool LoginTaken() const { return m_loginTaken; }
+    static constexpr int LoginWaitMs = 5000;
     QCoro::Task<void> RefreshList(QTreeWidgetItem* node, bool entered);
     QCoro::Task<void> DisconnectActionExecute();
     QCoro::Task<void> MustReconnect();
@@ -152,6 +161,7 @@ private:
     void SetupViews();
     void SetupChannel();
     void SendToBrowser(const QString& message);
+    void TakeLogin(const QString& line);
     void DeleteFTPConnections();
     void FTPConnectionExecute(int index);
     void StartFTPAction();
@@ -229,5 +239,11 @@ private:
     QString m_dragToken;
     Kivo::TLocalChannelConnection* m_channel = nullptr;
     bool m_channelOpen = false;
+    // The login of an ftp: address, from the browser over the channel.
+    QDeadlineTimer m_loginDeadline;
+    bool m_loginTaken = false;
+    bool m_loginClosed = false;  // taken or no longer awaited: later LOGIN lines are ignored
+    QString m_loginUser;
+    QString m_loginPassword;
     QSoundEffect* m_sound = nullptr;
 };

@@ -20,6 +20,7 @@ void TFTPQuickConnectForm::SetRootDir(const QString& dir) { m_ui->RootDir->setTe
 void TFTPQuickConnectForm::SetPort(int port) { m_ui->PortSpinEdit->setValue(port); }
 QString TFTPQuickConnectForm::Host() const { return m_ui->HostEdit->text(); }
 QString TFTPQuickConnectForm::User() const { return m_ui->UserEdit->text(); }
+void TFTPQuickConnectForm::SetUser(const QString& user) { m_ui->UserEdit->setText(user); }
 QString TFTPQuickConnectForm::Password() const { return m_ui->PWDEdit->text(); }
 QString TFTPQuickConnectForm::RootDir() const { return m_ui->RootDir->text(); }
 int TFTPQuickConnectForm::Port() const { return m_ui->PortSpinEdit->value(); }

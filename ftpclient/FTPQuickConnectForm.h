@@ -20,6 +20,7 @@ public:
     Ui::TFTPQuickConnectForm* Form() const { return m_ui.get(); }
     void SetHost(const QString& host);
     void SetPassword(const QString& password);
+    void SetUser(const QString& user);
     void SetRootDir(const QString& dir);
     void SetPort(int port);
     QString Host() const;

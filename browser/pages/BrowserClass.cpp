@@ -41,6 +41,7 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     connect(view, &IWebView::NewWindowRequested, this, &TBrowserClass::WebBrowserNewWindow2);
     connect(view, &IWebView::NavigationStateChanged, this, &TBrowserClass::WebBrowserCommandStateChange);
     connect(view, &IWebView::ScriptDialogRequested, this, &TBrowserClass::WebBrowserShowMessage);
+    connect(view, &IWebView::ProxyLoginRequested, this, &TBrowserClass::WebBrowserProxyLogin);
     connect(view, &IWebView::ConsoleError, this, &TBrowserClass::WebBrowserScriptError);
     connect(view, &IWebView::NavigationFailed, this, &TBrowserClass::WebBrowserNavigateError);
     connect(view, &IWebView::LinkHovered, this, &TBrowserClass::WebBrowserStatusTextChange);
@@ -230,7 +231,7 @@ void TBrowserClass::WebBrowserBeforeNavigate2(TNavigationRequest& request)
         }
         if (!EngineShowsScheme(request.Url)) {
             request.Cancel = true;
-            Log(QStringLiteral("Die Adresse kann nicht angezeigt werden: ") + address);
+            Log(QStringLiteral("Die Adresse kann nicht angezeigt werden: ") + request.Url.toString(QUrl::RemovePassword));
             return;
         }
         if (request.Kind == TNavigationKind::Reload && request.IsMainFrame
@@ -427,6 +428,26 @@ void TBrowserClass::WebBrowserShowMessage(TScriptDialogRequest& request)
                     confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
                 request.Accepted = answer == QMessageBox::Ok;
             }
+        } catch (...) {
+            --m_dialogDepth;
+            throw;
+        }
+        --m_dialogDepth;
+        if (m_closeAfterDialog)
+            m_list.ClosePageLater(this);
+    });
+}
+
+void TBrowserClass::WebBrowserProxyLogin(TProxyLoginRequest& request)
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserProxyLogin", [&] {
+        request.Accepted = false;
+        if (m_host.IsClosing() || m_dialogDepth > 0)
+            return;
+        // The login box is modal: a close of the page meanwhile waits for it.
+        ++m_dialogDepth;
+        try {
+            m_host.AnswerProxyLogin(request);
         } catch (...) {
             --m_dialogDepth;
             throw;

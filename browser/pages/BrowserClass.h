@@ -25,6 +25,7 @@ class TBrowserList;
 struct TNavigationRequest;
 struct TNewWindowRequest;
 struct TScriptDialogRequest;
+struct TProxyLoginRequest;
 
 class TBrowserClass : public QObject {
     Q_OBJECT
@@ -97,6 +98,7 @@ private:
     void WebBrowserNewWindow2(TNewWindowRequest& request);
     void WebBrowserCommandStateChange();
     void WebBrowserShowMessage(TScriptDialogRequest& request);
+    void WebBrowserProxyLogin(TProxyLoginRequest& request);
     void WebBrowserScriptError(const QString& message, int line, const QString& source);
     void WebBrowserNavigateError(const QUrl& url, int statusCode, const QString& error);
     void WebBrowserStatusTextChange(const QString& text);

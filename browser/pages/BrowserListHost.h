@@ -9,6 +9,7 @@
 #include <optional>
 
 class IWebView;
+struct TProxyLoginRequest;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
@@ -63,6 +64,8 @@ public:
                                                          QMessageBox::StandardButtons buttons) = 0;
     // A script asks for a line of text; none when the user cancelled.
     virtual std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) = 0;
+    // The proxy of the pages asks for a login; unanswered, the request fails.
+    virtual void AnswerProxyLogin(TProxyLoginRequest& request) { (void)request; }
     // A page completed its top document (ok: loaded without error): a pending
     // autologin of the page may run.
     virtual void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) { (void)page, (void)ok; }

@@ -7,6 +7,9 @@
 #include <QLibraryInfo>
 #include <QList>
 #include <QPointer>
+#include <QRegularExpression>
+
+#include "common/SettingFiles.h"
 
 #include <charconv>
 #include <cstring>
@@ -65,4 +68,37 @@ void TLanguageTranslator::InstallLanguage()
         pack = new TLanguageTranslator(application);
     QCoreApplication::installTranslator(pack);
     installed.append(pack.data());
+}
+
+QString TLanguageTranslator::EngineLanguageCode(const QString& code)
+{
+    // The code comes from a pack file and ends up on the engine's command line:
+    // only the plain shape of a language tag passes.
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$"));
+    const QString trimmed = code.trimmed();
+    return shape.match(trimmed).hasMatch() ? trimmed : QString();
+}
+
+QString TLanguageTranslator::PrepareEngineLanguage(const QString& settingsFile)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--lang="))
+        return {};
+    QString name = TLanguagePack::BuiltInName;
+    try {
+        const TSettingFile file(settingsFile);
+        name = file.GetString(QStringLiteral("Options"), QStringLiteral("UseLanguage"), name);
+    } catch (const std::exception&) {
+        // An unreadable file is reported when the window loads it.
+    }
+    TLanguagePack pack;
+    pack.UseLanguage(name);
+    const QString code = EngineLanguageCode(pack.LanguageCode());
+    if (code.isEmpty())
+        return {};
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += "--lang=" + code.toLatin1();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    return code;
 }

@@ -24,4 +24,13 @@ public:
     // language (qtbase, qtwebengine, qscintilla where present), replacing the
     // ones installed before. The engine's own locale follows at the next start.
     static void InstallLanguage();
+
+    // The engine's own language (its pages, navigator.language, the languages
+    // asked of sites) is read once when it starts: before the engine's profile
+    // is made, take the language code of the pack the setting file names and
+    // hand it to the engine, unless its flags already name one. Returns the code
+    // handed over, empty when none was.
+    static QString PrepareEngineLanguage(const QString& settingsFile);
+    // A language code the engine may be given ("de", "en-GB", "pt-BR"), else empty.
+    static QString EngineLanguageCode(const QString& code);
 };

@@ -87,6 +87,16 @@ constexpr TActionData kGroupActions[] = {
     {"ImportGroupAction",            164, nullptr,    false},
     {"GroupAction",                  146, nullptr,    false},
 };
+
+// Category "FTP".
+constexpr TActionData kFTPActions[] = {
+    {"FTPDummyAction",             580, nullptr,  false},
+    {"CreateNewFTPClientAction",   153, nullptr,  false},
+    {"FTPQuickConnectAction",      154, nullptr,  false},
+    {"CloseAllFTPClientsAction",   155, nullptr,  false},
+    {"FTPConnectionManagerAction", 156, nullptr,  false},
+    {"UseInternalFTPAction",       157, nullptr,  true},
+};
 // clang-format on
 
 struct TActionTable {
@@ -101,6 +111,7 @@ const TActionTable kTables[] = {
     {"Gruppen", kGroupActions},
     {"Internet", kInternetActions},
     {"Bearbeiten", kEditActions},
+    {"FTP", kFTPActions},
 };
 
 }  // namespace

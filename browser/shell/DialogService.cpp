@@ -5,10 +5,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHash>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -121,6 +127,32 @@ std::optional<QString> TMessageBoxDialogService::AskText(QWidget* parent, const 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<TLoginAnswer> TMessageBoxDialogService::AskLogin(QWidget* parent, const TLoginQuestion& question)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(question.Caption);
+    auto* text = new QLabel(question.Text, &dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* user = new QLineEdit(question.User, &dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(ButtonCaption(QMessageBox::Ok));
+    buttons->button(QDialogButtonBox::Cancel)->setText(ButtonCaption(QMessageBox::Cancel));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(text);
+    form->addRow(question.UserLabel, user);
+    form->addRow(question.PasswordLabel, password);
+    form->addRow(buttons);
+    (question.User.isEmpty() ? user : password)->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TLoginAnswer{user->text(), password->text()};
 }
 
 QString TMessageBoxDialogService::AskFolder(QWidget* parent, const QString& caption, const QString& folder)

@@ -16,6 +16,19 @@ class QWidget;
 enum class TDialogType { Warning, Error, Information, Question };
 enum class TFileQuestion { Open, Save };
 
+// A name and password asked for in one box; the name comes prefilled.
+struct TLoginQuestion {
+    QString Caption;
+    QString Text;
+    QString UserLabel;
+    QString PasswordLabel;
+    QString User;
+};
+struct TLoginAnswer {
+    QString User;
+    QString Password;
+};
+
 class IDialogService {
 public:
     virtual ~IDialogService() = default;
@@ -49,6 +62,12 @@ public:
         (void)parent, (void)question, (void)caption, (void)filter;
         return {};
     }
+    // A login box (the password hidden as typed); none when cancelled.
+    virtual std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question)
+    {
+        (void)parent, (void)question;
+        return std::nullopt;
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -68,6 +87,7 @@ public:
                                    const QString& text) override;
     QString AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
                         const QString& filter) override;
+    std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

@@ -17,6 +17,7 @@
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
+#include "browser/shell/FTPClientControl.h"
 #include "browser/shell/HistoryCombo.h"
 #include "browser/shell/SearchForm.h"
 #include "browser/shell/GetURLForm.h"
@@ -163,6 +164,8 @@ void TMainForm::FormCreate()
         m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
                                [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
+        m_ftpClients = new TFTPClientControl({this, m_actions.get(), m_ui->FTPMenu}, m_settings,
+                                             LogSink(), [this] { return Closing; }, this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);
         m_timePane->setObjectName(QStringLiteral("TimeStatusPane"));
@@ -253,6 +256,14 @@ void TMainForm::BindActions()
         {"HighlightBrowserTextAction", &TDocumentCommands::HighlightBrowserTextActionExecute},
     };
     m_actions->Bind(m_documentCommands, documentHandlers);
+    const TActionBinding<TFTPClientControl> ftpHandlers[] = {
+        {"CreateNewFTPClientAction", &TFTPClientControl::CreateNewFTPClientActionExecute},
+        {"FTPQuickConnectAction", &TFTPClientControl::FTPQuickConnectActionExecute},
+        {"CloseAllFTPClientsAction", &TFTPClientControl::CloseAllFTPClientsActionExecute},
+        {"FTPConnectionManagerAction", &TFTPClientControl::FTPConnectionManagerExecute},
+        {"UseInternalFTPAction", &TFTPClientControl::UseInternalFTPActionExecute},
+    };
+    m_actions->Bind(m_ftpClients, ftpHandlers);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
@@ -299,6 +310,7 @@ void TMainForm::BindActions()
     for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
                              "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
         m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
+    m_ftpClients->AddToolButtons(m_ui->MainToolBar);
     m_ui->AddressToolBar->addAction(Action(QStringLiteral("StartToBrowseAction")));
 
     connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
@@ -368,6 +380,8 @@ void TMainForm::CompleteStartUp()
     Kivo::StartupTrace::Mark("start-up: complete");
     Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
         m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
+        m_ftpClients->EnsureListening();
+        m_ftpClients->LoadSites();
         // The other saved pages load behind the first one, which stays active.
         IWebView* active = m_browserList->GetActive();
         {
@@ -416,8 +430,7 @@ void TMainForm::ApplySettings(bool askForTabs)
         else
             RemoveUserAgent();
         // The FTP client is used only where it was installed with the browser.
-        if (!FTPClientPresent())
-            m_settings.UseInternalFTP = false;
+        m_ftpClients->LoadSettings();
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();
@@ -425,11 +438,6 @@ void TMainForm::ApplySettings(bool askForTabs)
         for (int i = 0; i < m_browserList->Count(); ++i)
             m_browserList->GetList(i)->SetTabName();
     });
-}
-
-bool TMainForm::FTPClientPresent()
-{
-    return QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KivoFTP"));
 }
 
 void TMainForm::OptionenActionExecute()
@@ -469,7 +477,7 @@ void TMainForm::OptionenActionExecute()
             m_shortcuts->RegisterAsStandardBrowser(*m_desktop, std::move(done));
         };
         TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
-                          groupNames, FTPClientPresent(), [this](const TOptionsData& data) {
+                          groupNames, m_ftpClients->ProgramPresent(), [this](const TOptionsData& data) {
                               Kivo::Guarded(LogSink(), "TMainForm.OptionenActionExecute", [&] {
                                   const bool tabLook = data.UseTabs != m_settings.UseTabs
                                                        || data.UseTabButtons != m_settings.UseTabButtons;
@@ -520,7 +528,12 @@ void TMainForm::InitializeTabState(bool ask)
 
 void TMainForm::InitializeLanguage()
 {
-    Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] { TLanguageTranslator::InstallLanguage(); });
+    Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
+        TLanguageTranslator::InstallLanguage();
+        const QString code = TLanguageTranslator::EngineLanguageCode(LanguagePack().LanguageCode());
+        if (!code.isEmpty())
+            m_factory.SetAcceptLanguage(code);
+    });
 }
 
 void TMainForm::ChooseKivoLangActionExecute()
@@ -562,6 +575,7 @@ void TMainForm::changeEvent(QEvent* event)
         Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
             m_ui->retranslateUi(this);
             m_actions->ApplyTexts();
+            m_ftpClients->SetAllFTPClientsAction();
             m_urlBlocker->ApplyTexts();
             if (auto* urlLabel = findChild<QLabel*>(QStringLiteral("URLLabel")))
                 urlLabel->setText(LangText(331));
@@ -751,6 +765,8 @@ void TMainForm::FormDestroy()
         stamp = TStatusLog::LogFileStamp(QDateTime::currentDateTime());
         Closing = true;
         m_statusLog->SetClosing();
+        if (m_ftpClients)
+            m_ftpClients->DeleteAllFTPClients();
         DeleteAllTempFiles();
         m_proxyController->RestoreAtExit();
         RemoveUserAgent();
@@ -1236,7 +1252,7 @@ TAddressLookups TMainForm::AddressLookups()
                           {m_settings.ComplCtrlShift1, m_settings.ComplCtrlShift2}};
     lookups.OpenAutoLoginperName = [this](const QString& name) { return OpenAutoLoginperName(name); };
     lookups.OpenGroupperName = [this](const QString& name) { return OpenGroupperName(name); };
-    // FTP sites by name join here once the FTP client control is in.
+    lookups.OpenFTPperName = [this](const QString& name) { return OpenFTPperName(name); };
     lookups.CheckForAlias = [this](const QString& text) { return CheckForAlias(text); };
     return lookups;
 }
@@ -1451,8 +1467,27 @@ const QString& TMainForm::LastBlockedURL() const
 
 void TMainForm::OpenFTPperURL(const QString& address)
 {
-    // The FTP client control takes the address here once it exists.
-    AddToLittleMemo(QStringLiteral("FTP: ") + address, false);
+    m_ftpClients->OpenFTPperURL(address);
+}
+
+bool TMainForm::OpenFTPperName(const QString& name)
+{
+    return m_ftpClients->OpenFTPperName(name);
+}
+
+int TMainForm::FTPNameExists(const QString& name)
+{
+    return m_ftpClients->FTPNameExists(name);
+}
+
+void TMainForm::RefreshFTPActions()
+{
+    m_ftpClients->RefreshFTPActions();
+}
+
+void TMainForm::DeleteAllFTPClients()
+{
+    m_ftpClients->DeleteAllFTPClients();
 }
 
 void TMainForm::ShowStatusText(const QString& text)
@@ -1472,6 +1507,21 @@ QMessageBox::StandardButton TMainForm::ShowScriptDialog(const QString& text, TDi
 std::optional<QString> TMainForm::AskScriptText(const QString& text, const QString& defaultText)
 {
     return m_dialogs.AskText(this, ApplicationTitle, text, defaultText);
+}
+
+void TMainForm::AnswerProxyLogin(TProxyLoginRequest& request)
+{
+    if (Closing || !m_proxyController)
+        return;
+    m_proxyController->AnswerLogin(
+        request, [this](const QString& proxyHost, const QString& user) -> std::optional<TProxyLogin> {
+            const TLoginQuestion question{LangText(528), LanguagePack().Format(529, {proxyHost}), LangText(530),
+                                          LangText(531), user};
+            const std::optional<TLoginAnswer> answer = m_dialogs.AskLogin(this, question);
+            if (!answer)
+                return std::nullopt;
+            return TProxyLogin{answer->User, answer->Password};
+        });
 }
 
 // ---------------------------------------------------------------- sites

@@ -23,6 +23,7 @@
 class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
+class TFTPClientControl;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
@@ -174,6 +175,7 @@ public:
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
+    void AnswerProxyLogin(TProxyLoginRequest& request) override;
     void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
     void ReorganizeMemory() override;
 
@@ -184,6 +186,13 @@ public:
     bool IsActualPageAutoLoginPage(TBrowserClass* page) const;
     // Rebuilds the per-record entries of the autologin menu.
     void RefreshAutoLoginActions();
+
+    // The FTP clients (the commands of the category "FTP").
+    TFTPClientControl& FTPClientControl() { return *m_ftpClients; }
+    bool OpenFTPperName(const QString& name);
+    int FTPNameExists(const QString& name);
+    void RefreshFTPActions();
+    void DeleteAllFTPClients();
 
     // Commands on the active page's document.
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
@@ -251,7 +260,6 @@ private:
     void FormCreateHousekeeping();
     void FormShow();
     void LoadSettings();
-    static bool FTPClientPresent();
     void SaveSettings();
     void SaveSettingsModel();
     bool FormCloseQuery();
@@ -303,6 +311,7 @@ private:
     TAutologin* m_autologin = nullptr;
     TGroups* m_groups = nullptr;
     TDocumentCommands* m_documentCommands = nullptr;
+    TFTPClientControl* m_ftpClients = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

@@ -52,6 +52,28 @@ std::optional<quint16> TProxyController::ParsePort(const QString& port)
     return static_cast<quint16>(value);
 }
 
+void TProxyController::AnswerLogin(TProxyLoginRequest& request, const TAskLogin& ask)
+{
+    request.Accepted = false;
+    const auto known = m_logins.constFind(request.ProxyHost);
+    if (known != m_logins.cend() && !request.Retry) {
+        request.User = known->User;
+        request.Password = known->Password;
+        request.Accepted = true;
+        return;
+    }
+    if (!ask)
+        return;
+    const std::optional<TProxyLogin> answer =
+        ask(request.ProxyHost, known != m_logins.cend() ? known->User : QString());
+    if (!answer)
+        return;
+    m_logins.insert(request.ProxyHost, *answer);
+    request.User = answer->User;
+    request.Password = answer->Password;
+    request.Accepted = true;
+}
+
 void TProxyController::Refresh(TDone done)
 {
     if (m_refresh)

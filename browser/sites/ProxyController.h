@@ -8,12 +8,20 @@
 #include "browser/settings/Proxies.h"
 #include "browser/shell/ExceptionReport.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class IWebViewFactory;
+struct TProxyLoginRequest;
+
+// A login for a proxy, as the user gave it; kept in memory for the run only.
+struct TProxyLogin {
+    QString User;
+    QString Password;
+};
 
 class TProxyController {
 public:
@@ -21,6 +29,9 @@ public:
     // Makes a change hold for the engine; calls done once it does.
     using TRefresh = std::function<void(TDone done)>;
     using TShowError = std::function<void(const QString& text)>;
+    // Asks the user for a login for the proxy, the name given prefilled; none
+    // when cancelled.
+    using TAskLogin = std::function<std::optional<TProxyLogin>(const QString& proxyHost, const QString& user)>;
 
     TProxyController(TRefresh refresh, Kivo::TLogSink log, TShowError showError);
 
@@ -44,6 +55,11 @@ public:
 
     bool ProxyApplied() const { return m_applied; }
 
+    // A proxy asks a page for a login: the login given for this proxy earlier in
+    // the run answers, unless the page asks again after it (refused); then, or
+    // without one, the user is asked. Logins are never stored or logged.
+    void AnswerLogin(TProxyLoginRequest& request, const TAskLogin& ask);
+
     // The port as typed, trimmed: 1 to 65535, else none.
     static std::optional<quint16> ParsePort(const QString& port);
     // Applies the saved proxy and user agent of the setting file before the
@@ -57,4 +73,5 @@ private:
     Kivo::TLogSink m_log;
     TShowError m_showError;
     bool m_applied = false;
+    QHash<QString, TProxyLogin> m_logins;
 };

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,6 +170,51 @@ TEST_F(AddressEngineTest, OnlyTheSelectedProxySeesRequestsAndSwitchingHoldsAtOnc
     EXPECT_EQ(first.Requests().size(), 0);
     for (const auto& request : second.Requests())
         EXPECT_NE(request.Method, "CONNECT");
+}
+
+TEST_F(AddressEngineTest, ProxyLoginIsAskedOnceKeptForTheRunAndNeverWritten)
+{
+    KivoTest::THttpProxy proxy(QStringLiteral("Proxy mit Anmeldung"));
+    proxy.RequireLogin(QStringLiteral("kivo"), QStringLiteral("geheim-407"));
+    Start({{"Options", "UseProxy", QStringLiteral("1")},
+           {"Options", "SelectedProxy", QStringLiteral("0")},
+           {"Logging", "SaveLog", QStringLiteral("1")},
+           {"Proxies", "Proxy0", QStringLiteral("127.0.0.1|||%1").arg(proxy.Port())}});
+    ASSERT_TRUE(ProxiesSettled());
+    // A wrong password first: the proxy refuses it and the box comes again with
+    // the name filled in.
+    Dialogs.Logins = {TLoginAnswer{QStringLiteral("kivo"), QStringLiteral("falsch-407")},
+                      TLoginAnswer{QStringLiteral("kivo"), QStringLiteral("geheim-407")}};
+    const QByteArray target = "http://proxytest.example/";
+    ASSERT_TRUE(Load(QString::fromLatin1(target + "eins")));
+    ASSERT_EQ(Dialogs.LoginQuestions.size(), 2);
+    EXPECT_TRUE(Dialogs.LoginQuestions.first().User.isEmpty());
+    EXPECT_EQ(Dialogs.LoginQuestions.last().User, QStringLiteral("kivo"));
+    EXPECT_TRUE(Dialogs.LoginQuestions.first().Text.contains(QStringLiteral("127.0.0.1")))
+        << Dialogs.LoginQuestions.first().Text.toStdString();
+    const QByteArray good = "Basic " + QByteArray("kivo:geheim-407").toBase64();
+    ASSERT_FALSE(proxy.Requests().isEmpty());
+    EXPECT_EQ(proxy.Requests().last().Authorization, good);
+
+    // Another page of the run goes through without a box.
+    ASSERT_TRUE(Load(QString::fromLatin1(target + "zwei")));
+    EXPECT_EQ(Dialogs.LoginQuestions.size(), 2);
+    ASSERT_EQ(proxy.RequestCount(target + "zwei"), 1);
+    EXPECT_EQ(proxy.Requests().last().Authorization, good);
+
+    // Neither the setting file nor the log written at exit holds a password.
+    Form.reset();
+    QStringList files{TSettingsPaths::GetSettingsFile()};
+    for (const QString& name : QDir(TMainForm::LogFolder()).entryList(QDir::Files))
+        files.append(TMainForm::LogFolder() + QLatin1Char('/') + name);
+    ASSERT_GE(files.size(), 2);
+    for (const QString& name : files) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray text = file.readAll();
+        EXPECT_FALSE(text.contains("geheim-407")) << name.toStdString();
+        EXPECT_FALSE(text.contains("falsch-407")) << name.toStdString();
+    }
 }
 
 TEST_F(AddressEngineTest, FindBarCountsTheMatchesOfThePage)

@@ -4,6 +4,7 @@
 #include "browser/settings/LanguageTranslator.h"
 #include "browser/shell/ActionRegistry.h"
 
+#include "common/SettingFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -260,3 +261,44 @@ TEST(LanguagePack, TranslatorAnswersByNumberAndQtTextsFollow)
 }
 
 }  // namespace
+
+TEST(LanguagePack, OnlyPlainLanguageTagsReachTheEngine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"de", "de"},       {" en ", "en"},       {"pt-BR", "pt-BR"}, {"zh-Hant-TW", "zh-Hant-TW"},
+        {"", ""},           {"d", ""},            {"de --x", ""},     {"de;--single-process", ""},
+        {"--lang=x", ""},   {"de-", ""},          {"de\nen", ""},     {"deutsch", ""},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(TLanguageTranslator::EngineLanguageCode(QString::fromLatin1(code)), QString::fromLatin1(expected))
+            << code;
+}
+
+TEST(LanguagePack, TheEngineIsGivenThePacksLanguageBeforeItStarts)
+{
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QString settings = KivoTest::CurrentHome().Root() + QStringLiteral("/Kivo.ini");
+    struct TCase {
+        const char* Language;  // UseLanguage; null: no setting file
+        QByteArray Flags;
+        QByteArray Expected;
+    };
+    const TCase cases[] = {
+        {nullptr, "--disable-gpu", "--disable-gpu --lang=de"},
+        {"English", "", "--lang=en"},
+        {"Klingonisch", "--a", "--a --lang=de"},  // no such pack: the built-in texts
+        {"English", "--lang=fr --a", "--lang=fr --a"},  // given by the user: kept
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(settings);
+        if (c.Language) {
+            TSettingFile file(settings);
+            file.PutString(QStringLiteral("Options"), QStringLiteral("UseLanguage"), QString::fromLatin1(c.Language));
+            file.WriteFile();
+        }
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.Flags);
+        TLanguageTranslator::PrepareEngineLanguage(settings);
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.Expected) << (c.Language ? c.Language : "(none)");
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+}

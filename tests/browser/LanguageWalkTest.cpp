@@ -117,6 +117,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("Zoom"), QStringLiteral("Kivo-Browser"), QStringLiteral("Port"),  QStringLiteral("Port:"),
     QStringLiteral("HTTrack"), QStringLiteral("..."), QStringLiteral("Autostart"), QStringLiteral("Desktop"),
     QStringLiteral("URL"), QStringLiteral("URL:"), QStringLiteral("Name:"),
+    QStringLiteral("FTP"), QStringLiteral("&FTP"),
 };
 
 // Widgets that show data, not texts of the program.

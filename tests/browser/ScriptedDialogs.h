@@ -59,6 +59,14 @@ public:
         return FileName;
     }
 
+    std::optional<TLoginAnswer> AskLogin(QWidget*, const TLoginQuestion& question) override
+    {
+        LoginQuestions.append(question);
+        return Logins.isEmpty() ? std::nullopt : Logins.takeFirst();
+    }
+
+    QList<TLoginQuestion> LoginQuestions;
+    QList<std::optional<TLoginAnswer>> Logins;  // one per login box
     QString FileName;
     QString FileFilter;
     QStringList Offered;

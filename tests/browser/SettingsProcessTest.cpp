@@ -4,6 +4,7 @@
 #include "PreparedSettings.h"
 
 #include "browser/settings/XIniClass.h"
+#include "support/HttpProxy.h"
 #include "support/HttpServer.h"
 #include "support/ProcessWait.h"
 #include "support/TestEnvironment.h"
@@ -118,4 +119,44 @@ TEST(SettingsProcessTest, SavedPagesReopenAndSurviveSIGTERM)
     for (const QString& path : paths)
         expectedPages.append(server.Url(path).toString());
     EXPECT_EQ(saved, expectedPages);
+}
+
+TEST(SettingsProcessTest, TheFirstAddressGoesThroughTheSavedProxy)
+{
+    KivoTest::THttpProxy proxy(QStringLiteral("Proxy"));
+    KivoTest::PrepareSettings({{"Options", "UseProxy", QStringLiteral("1")},
+                               {"Options", "SelectedProxy", QStringLiteral("0")},
+                               {"Proxies", "Proxy0", QStringLiteral("127.0.0.1|||%1").arg(proxy.Port())}});
+    QProcess browser;
+    browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
+    browser.setArguments({QStringLiteral("/NOSPLASH"), QStringLiteral("http://proxytest.example/erste")});
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.start();
+    const bool seen = proxy.WaitForRequest("http://proxytest.example/erste", 60000);
+    ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
+    ASSERT_TRUE(KivoTest::WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
+    ASSERT_TRUE(seen) << "the first address did not reach the proxy";
+    EXPECT_EQ(proxy.RequestCount("http://proxytest.example/erste"), 1);
+}
+
+TEST(SettingsProcessTest, TheEngineSpeaksThePacksLanguage)
+{
+    KivoTest::THttpServer server;
+    server.AddPage("/sprache", QStringLiteral("Sprache"));
+    for (const char* language : {"Deutsch (German)", "English"}) {
+        KivoTest::PrepareSettings({{"Options", "UseLanguage", QString::fromLatin1(language)}});
+        QProcess browser;
+        browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
+        browser.setArguments({QStringLiteral("/NOSPLASH"), server.Url(QStringLiteral("/sprache")).toString()});
+        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const int before = server.RequestCount("/sprache");
+        browser.start();
+        const bool seen = server.WaitForRequest("/sprache", 60000, before + 1);
+        ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
+        ASSERT_TRUE(KivoTest::WaitForExit(browser, 20000)) << "SIGTERM did not end the browser";
+        ASSERT_TRUE(seen) << language;
+        const QByteArray expected = language[0] == 'D' ? "de" : "en";
+        EXPECT_TRUE(server.Requests().last().Header("Accept-Language").startsWith(expected))
+            << language << ": " << server.Requests().last().Header("Accept-Language").constData();
+    }
 }

@@ -6,6 +6,7 @@
 #include "common/LocalChannel.h"
 #include "ftpclient/FTPListModel.h"
 #include "ftpclient/FTPOptionForm.h"
+#include "ftpclient/FTPQuickConnectForm.h"
 #include "support/FtpTestServer.h"
 #include "support/ProcessWait.h"
 
@@ -120,6 +121,47 @@ TEST_F(FTPFormChannelTest, SavedOptionsAreAnnouncedAndReloadsRebuildTheSites)
     EXPECT_EQ(menu.at(3)->text(), QStringLiteral("zwei"));
     EXPECT_EQ(Form->pos(), position);
     EXPECT_EQ(Form->size(), size);
+}
+
+TEST_F(FTPFormChannelTest, LoginOfAnAddressComesOverTheChannelOnce)
+{
+    TBrowserEnd browser(TestPid);
+    QDir(Server.Root()).mkpath(QStringLiteral("pub"));
+    const QStringList arguments{QString::number(TestPid), QStringLiteral("/url127.0.0.1:%1").arg(Server.Port()),
+                                QStringLiteral("/root/pub"), QStringLiteral("/login")};
+    // User and password: no dialog, the client connects at once.
+    Form = std::make_unique<TFTPForm>(arguments, Dialogs);
+    Form->show();
+    ASSERT_TRUE(browser.WaitFor(QStringLiteral("NEW %1").arg(TestPid)));
+    ASSERT_TRUE(browser.Send(QStringLiteral("LOGIN user secre%74")));
+    ASSERT_TRUE(WaitUntil([this] { return Form->Engine()->IsConnected() && !Form->ServerBusy(); }));
+    EXPECT_TRUE(Dialogs->Asked.isEmpty());
+    EXPECT_TRUE(Server.ReceivedCommands().contains(QStringLiteral("USER user")));
+    EXPECT_TRUE(Server.ReceivedCommands().contains(QStringLiteral("CWD /pub")));
+    EXPECT_TRUE(Form->LoginTaken());
+    for (const QString& line : StatusLines(*Form))
+        EXPECT_FALSE(line.contains(QStringLiteral("secret")));
+    Form->close();
+    ASSERT_TRUE(WaitUntil([this] { return !Form->isVisible(); }, 8000));
+    Form.reset();
+
+    // A user alone: the dialog opens with it; a second LOGIN line is not taken.
+    QString seenUser, seenHost;
+    Dialogs->Answers.push_back([&](QDialog* dialog) {
+        auto* form = qobject_cast<TFTPQuickConnectForm*>(dialog);
+        seenUser = form->User();
+        seenHost = form->Host();
+        return int(QDialog::Rejected);
+    });
+    Form = std::make_unique<TFTPForm>(arguments, Dialogs);
+    Form->show();
+    ASSERT_TRUE(WaitUntil([&] { return browser.Lines.count(QStringLiteral("NEW %1").arg(TestPid)) == 2; }));
+    ASSERT_TRUE(browser.Send(QStringLiteral("LOGIN anna ")));
+    ASSERT_TRUE(browser.Send(QStringLiteral("LOGIN user secret")));
+    ASSERT_TRUE(WaitUntil([this] { return !Dialogs->Asked.isEmpty(); }));
+    EXPECT_EQ(seenUser, QStringLiteral("anna"));
+    EXPECT_EQ(seenHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Server.ReceivedCommands().filter(QStringLiteral("USER")).size(), 1);
 }
 
 TEST_F(FTPFormChannelTest, CloseDuringAThrottledDownload)

@@ -108,6 +108,39 @@ TEST(FTPCommandLine, ParsesEachForm)
     }
 }
 
+TEST(FTPCommandLine, LoginFlagAndHostField)
+{
+    EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).WaitForLogin);
+    EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x"}).WaitForLogin);
+    EXPECT_FALSE(TFTPCommandLine::Parse({"abc", "/login"}).WaitForLogin);
+
+    struct TCase {
+        const char* Text;
+        const char* Host;
+        int Port;
+        const char* User;      // nullptr: none given
+        const char* Password;  // nullptr: none given
+    };
+    const TCase cases[] = {
+        {"ftphost", "ftphost", 0, nullptr, nullptr},
+        {"ftphost:2121", "ftphost", 2121, nullptr, nullptr},
+        {"user:pass@host:21", "host", 21, "user", "pass"},
+        {"anna@[::1]:2121", "::1", 2121, "anna", nullptr},
+        {"u:p@ss@host", "host", 0, "u", "p@ss"},
+        {" host:abc ", "host:abc", 0, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TFTPHostField field = TFTPHostField::Parse(QString::fromUtf8(c.Text));
+        EXPECT_EQ(field.Host, QString::fromUtf8(c.Host));
+        EXPECT_EQ(field.Port, c.Port);
+        EXPECT_EQ(field.HasUser, c.User != nullptr);
+        EXPECT_EQ(field.User, QString::fromUtf8(c.User ? c.User : ""));
+        EXPECT_EQ(field.HasPassword, c.Password != nullptr);
+        EXPECT_EQ(field.Password, QString::fromUtf8(c.Password ? c.Password : ""));
+    }
+}
+
 // --- texts -------------------------------------------------------------------
 
 TEST(FTPTransferText, SizesSpeedsAndProgressUnderAGermanLocale)
@@ -360,6 +393,20 @@ TEST_F(FTPFormTest, QuickConnectFromTheCommandLineAndByTheCombo)
     Q_EMIT combo->activated(0);
     ASSERT_TRUE(WaitUntil([this] { return Form->windowTitle() == QStringLiteral("[one] - Kivo-FTP") && !Form->ServerBusy(); }));
     EXPECT_EQ(Server.ReceivedCommands().filter(QStringLiteral("QUIT")).size(), 1);
+}
+
+TEST_F(FTPFormTest, QuickConnectTakesLoginAndPortFromTheHostField)
+{
+    Dialogs->Answers.push_back([&](QDialog* dialog) {
+        auto* form = qobject_cast<TFTPQuickConnectForm*>(dialog);
+        form->findChild<QLineEdit*>(QStringLiteral("HostEdit"))
+            ->setText(QStringLiteral("user:secret@127.0.0.1:%1").arg(Server.Port()));
+        form->SetPort(21);
+        return int(QDialog::Accepted);
+    });
+    Open({QStringLiteral("1234"), QStringLiteral("/c65535")});
+    ASSERT_TRUE(WaitUntil([this] { return Form->Engine()->IsConnected() && !Form->ServerBusy(); }));
+    EXPECT_TRUE(Server.ReceivedCommands().contains(QStringLiteral("USER user")));
 }
 
 TEST_F(FTPFormTest, AFolderRemovedAfterListingShowsEmpty)

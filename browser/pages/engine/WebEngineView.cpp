@@ -3,6 +3,7 @@
 #include "common/PrivateFolder.h"
 #include "common/StartupTrace.h"
 
+#include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,7 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         m_progress = 0;
+        m_proxyLoginsAsked.clear();
         FailPendingScripts(QStringLiteral("navigated"));
         Q_EMIT LoadStarted();
         Q_EMIT NavigationStateChanged();
@@ -197,6 +199,22 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
         if (!request.Cancel && target && target != this)
             engineRequest.openIn(target->m_page);
     });
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost) {
+                TProxyLoginRequest request;
+                request.Url = url;
+                request.ProxyHost = proxyHost;
+                request.Retry = m_proxyLoginsAsked.contains(proxyHost);
+                m_proxyLoginsAsked.insert(proxyHost);
+                Q_EMIT ProxyLoginRequested(request);
+                if (request.Accepted) {
+                    authenticator->setUser(request.User);
+                    authenticator->setPassword(request.Password);
+                } else {
+                    // A null authenticator tells the engine to give up.
+                    *authenticator = QAuthenticator();
+                }
+            });
     m_view->installEventFilter(this);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &IWebView::CloseRequested);
     connect(m_page, &QWebEnginePage::iconChanged, this, &IWebView::IconChanged);
@@ -433,6 +451,12 @@ void TWebEngineFactory::SetUserAgent(const QString& agent)
     // Setting it again would send a page's pending request anew.
     if (Profile()->httpUserAgent() != wanted)
         Profile()->setHttpUserAgent(wanted);
+}
+
+void TWebEngineFactory::SetAcceptLanguage(const QString& languages)
+{
+    if (Profile()->httpAcceptLanguage() != languages)
+        Profile()->setHttpAcceptLanguage(languages);
 }
 
 void TWebEngineFactory::RefreshProxy(std::function<void()> done)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -58,6 +59,8 @@ private:
     KivoEngine::TWebPage* m_page = nullptr;
     bool m_loading = false;
     int m_progress = 0;
+    // Proxies that asked for a login since the load started.
+    QSet<QString> m_proxyLoginsAsked;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
     QList<QPointer<QWidget>> m_inputWidgets;
 
@@ -77,6 +80,7 @@ public:
     QWebEngineProfile* Profile();
     QString DefaultUserAgent() override;
     void SetUserAgent(const QString& agent) override;
+    void SetAcceptLanguage(const QString& languages) override;
     // One throwaway request of a hidden page (to a loopback port nobody listens
     // on) makes the engine look the proxy up again.
     void RefreshProxy(std::function<void()> done) override;

@@ -69,6 +69,19 @@ struct TScriptDialogRequest {
     QString Text;
 };
 
+// The proxy asks for a login (407) for a request of the page. The handler sets
+// Accepted with User and Password; unanswered, the request fails. Retry is set
+// when this page already asked for the same proxy since its load started, that
+// is, when the login given then was refused.
+struct TProxyLoginRequest {
+    QUrl Url;
+    QString ProxyHost;
+    bool Retry = false;
+    bool Accepted = false;
+    QString User;
+    QString Password;
+};
+
 // Result of a page script: delivered exactly once, either with the script's value
 // or as failed (script error, navigation, close or time-out).
 struct TScriptResult {
@@ -146,6 +159,7 @@ Q_SIGNALS:
     void CloseRequested();
     void NewWindowRequested(TNewWindowRequest& request);
     void ScriptDialogRequested(TScriptDialogRequest& request);
+    void ProxyLoginRequested(TProxyLoginRequest& request);
     void ConsoleError(const QString& message, int line, const QString& source);
     // A navigation of the page failed; httpStatus is 0 when no HTTP answer came.
     void NavigationFailed(const QUrl& url, int httpStatus, const QString& error);
@@ -170,6 +184,8 @@ public:
     virtual QString DefaultUserAgent() { return {}; }
     // The user agent of every page from now on; empty: the engine's own again.
     virtual void SetUserAgent(const QString& /*agent*/) {}
+    // The languages pages are asked for ("de", "en"); also navigator.languages.
+    virtual void SetAcceptLanguage(const QString& /*languages*/) {}
     // Makes a change of the application proxy hold from the very next request
     // on; done runs once it does.
     virtual void RefreshProxy(std::function<void()> done)
