@@ -14,6 +14,8 @@
 #include "browser/shell/MainForm.h"
 #include "browser/shell/MultiSelectForm.h"
 
+#include "PrivateHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -23,18 +25,7 @@
 
 namespace {
 
-// The browser runs inside a private home while it is measured.
-class TPrivateHome {
-public:
-    TPrivateHome()
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, m_dir.path().toUtf8() + '/' + name);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using KivoBench::TPrivateHome;
 
 void DeliverLanguageChange()
 {

@@ -19,7 +19,7 @@ PACKAGES=(
   clang fonts-dejavu-core
   curl
   libxcb-keysyms1-dev
-  openbox trayer xdotool
+  openbox trayer xdotool x11-xkb-utils
   zlib1g-dev libbrotli-dev
 )
 

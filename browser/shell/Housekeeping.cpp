@@ -19,7 +19,9 @@ THousekeeping::THousekeeping(TParts parts, const TXIniClass& settings, Kivo::TLo
     , m_log(std::move(log))
     , m_clock([] { return QDateTime::currentDateTime(); })
     , m_processor(std::make_unique<TProcessorUsageReader>())
-    , m_memoryRead([pid = static_cast<int>(::getpid())] { return TProcessMemoryReader().Read(pid); })
+    , m_memoryRead([reader = std::make_shared<TProcessMemoryReader>(), pid = static_cast<int>(::getpid())] {
+        return reader->Read(pid);
+    })
 {
     connect(&m_memoryWatcher, &QFutureWatcher<TMemoryReading>::finished, this, [this] {
         const QFuture<TMemoryReading> future = m_memoryWatcher.future();

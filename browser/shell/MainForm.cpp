@@ -75,6 +75,8 @@ namespace {
 // The start-up completes at the latest this long after the first showing,
 // also when the first page never paints (a failed load, scripts switched off).
 constexpr int kStartUpPaintWaitMs = 4000;
+// How long the desktop may take to activate a window brought to the front.
+constexpr int kActivationWaitMs = 500;
 }  // namespace
 
 TMainForm::TMainForm(IWebViewFactory& factory, IDialogService& dialogs, TStartOptions start, QWidget* parent)
@@ -1022,9 +1024,14 @@ bool TMainForm::ForceForegroundWindow(QWidget* window)
         window->raise();
         window->activateWindow();
         active = window->isActiveWindow();
-        // The desktop may refuse the focus: ask for attention instead.
-        if (!active)
-            QApplication::alert(window);
+        // The desktop may refuse the focus (activation arrives a little later
+        // on X11): then ask for the user's attention instead.
+        if (!active) {
+            QTimer::singleShot(kActivationWaitMs, window, [window] {
+                if (!window->isActiveWindow())
+                    QApplication::alert(window);
+            });
+        }
     });
     return active;
 }

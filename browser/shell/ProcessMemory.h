@@ -6,12 +6,16 @@
 // smaps_rollup), so pages shared between them count once in the sum, where the
 // resident sizes would count them several times.
 //
-// A reading costs milliseconds per process: it runs on a worker thread; the
-// reader keeps no state and may be copied there.
+// A reading costs milliseconds per process: it runs on a worker thread. On a
+// kernel without children files the tree comes from the parent ids of all
+// processes, read whole once and then only for processes started since.
+// One reader serves one reading at a time.
 
 #include <QString>
 
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct TMemoryReading {
@@ -39,9 +43,16 @@ public:
 
 private:
     std::vector<int> ChildrenFromTaskFiles(int pid, bool& supported) const;
-    std::vector<std::pair<int, int>> ParentIds() const;
+    std::vector<int> ProcessIds() const;
+    std::vector<int> TreeFromParentIds(int pid, const std::vector<int>& processes) const;
+    // (process, parent) of each process still there, in the given order.
+    std::vector<std::pair<int, int>> ParentIdsOf(const std::vector<int>& processes) const;
 
     QString m_procFolder;
+    mutable std::mutex m_cacheLock;
+    mutable int m_cachedRoot = 0;
+    mutable std::vector<int> m_cachedProcesses;
+    mutable std::vector<int> m_cachedTree;
 };
 
 // The memory pane: "W MB (K KB)", and " [D KB]" when a previous reading (not 0)

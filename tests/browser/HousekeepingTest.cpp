@@ -224,8 +224,16 @@ TEST(ProcessMemoryTest, TreeAndPss)
     flat.Write(QStringLiteral("12/stat"), "12 (zygote) S 11 10 10\n");
     flat.Write(QStringLiteral("13/stat"), "13 (other) S 1 13 13\n");
     flat.Write(QStringLiteral("10/task/10/stat"), "10 (kivo) S 1 10 10\n");
-    tree = TProcessMemoryReader(flat.Path()).ProcessTree(10);
-    EXPECT_EQ(tree, (std::vector<int>{10, 11, 12}));
+    const TProcessMemoryReader flatReader(flat.Path());
+    EXPECT_EQ(flatReader.ProcessTree(10), (std::vector<int>{10, 11, 12}));
+    // Later readings read the processes started since: a new child joins, a stranger does not.
+    flat.Write(QStringLiteral("14/stat"), "14 (renderer) S 12 10 10\n");
+    flat.Write(QStringLiteral("15/stat"), "15 (other) S 13 13 13\n");
+    EXPECT_EQ(flatReader.ProcessTree(10), (std::vector<int>{10, 11, 12, 14}));
+    // A member that ended: the table is read whole again.
+    QDir(flat.Path() + QStringLiteral("/11")).removeRecursively();
+    flat.Write(QStringLiteral("12/stat"), "12 (zygote) S 1 10 10\n");
+    EXPECT_EQ(flatReader.ProcessTree(10), (std::vector<int>{10}));
 }
 
 TEST(ProcessMemoryTest, PaneTexts)
