@@ -1,6 +1,10 @@
 #include "browser/pagetools/PageTools.h"
 
+#include "browser/pages/BrowserClass.h"
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/WebView.h"
 #include "browser/pagetools/HTMLForm.h"
+#include "browser/pagetools/IEOptionForm.h"
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/ActionRegistry.h"
 
@@ -21,6 +25,7 @@ void TPageTools::BindActions()
 {
     const TActionBinding<TPageTools> handlers[] = {
         {"ShowHTMLAction", &TPageTools::ShowHTMLActionExecute},
+        {"BrowserIEOptionsAction", &TPageTools::BrowserIEOptionsActionExecute},
     };
     m_parts.Actions->Bind(this, handlers);
 }
@@ -65,4 +70,72 @@ void TPageTools::CloseAll()
         m_htmlForm->close();
         delete m_htmlForm.data();
     }
+}
+
+void TPageTools::BrowserIEOptionsActionExecute()
+{
+    Kivo::Guarded(m_log, "TMainForm.BrowserIEOptionsActionExecute",
+                  [&] { OpenPageOptions(m_parts.Pages->GetActiveClass()); });
+}
+
+TIEOptionForm* TPageTools::OpenPageOptions(TBrowserClass* page)
+{
+    TIEOptionForm* form = nullptr;
+    Kivo::Guarded(m_log, "TMainForm.BrowserIEOptionsActionExecute", [&] {
+        if (!page || !page->WebBrowser())
+            return;
+        TIEOptionForm::TStandard standard;
+        standard.Save = [this](TDownloadOptions options) {
+            Kivo::Guarded(m_log, "TIEOptionForm.BitBtn1Click", [&] {
+                TDownloadOptionSet::ToSettings(options, *m_parts.Settings);
+                if (m_parts.SaveSettings)
+                    m_parts.SaveSettings();
+            });
+        };
+        standard.Load = [this] {
+            TDownloadOptions options = 0;
+            Kivo::Guarded(m_log, "TIEOptionForm.SetStdClick", [&] {
+                if (m_parts.ReloadSettings)
+                    m_parts.ReloadSettings();
+                options = TDownloadOptionSet::FromSettings(*m_parts.Settings);
+            });
+            return options;
+        };
+        form = new TIEOptionForm(std::move(standard), m_parts.Window);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        const TIEOptionForm::TPageState before{page->AutoRefresh, page->AutoRefreshSeconds, page->Title, page->KeepName,
+                                               {page->No3DBorder, page->UseFlatScrollBars, page->NoScrollbars,
+                                                page->UseTheme, page->DisablePICS}};
+        form->SetPage(page->WebBrowser()->Title(), page->DownloadOptions(), &before);
+        const QPointer<TBrowserClass> target(page);
+        connect(form, &QDialog::finished, this, [this, form, target, before](int result) {
+            if (result != QDialog::Accepted || !target)
+                return;
+            Kivo::Guarded(m_log, "TMainForm.BrowserIEOptionsActionExecute", [&] {
+                target->SetDownloadOptions(form->Options());
+                if (form->BlockChecked()) {
+                    // The address once: a second entry of the same text blocks nothing more.
+                    const QString address = target->WebBrowser()->Url().toString();
+                    if (!m_parts.Settings->BlockedURLs.contains(address))
+                        m_parts.Settings->BlockedURLs.append(address);
+                }
+                const TIEOptionForm::TPageState after = form->PageState();
+                target->AutoRefresh = after.AutoRefresh;
+                target->AutoRefreshSeconds = after.AutoRefreshSeconds;
+                target->Title = after.Title;
+                target->KeepName = after.KeepName;
+                target->No3DBorder = after.Appearance[0];
+                target->UseFlatScrollBars = after.Appearance[1];
+                target->NoScrollbars = after.Appearance[2];
+                target->UseTheme = after.Appearance[3];
+                target->DisablePICS = after.Appearance[4];
+                if (after.Appearance != before.Appearance)
+                    target->ApplyAppearance();
+                if (target->AutoRefresh)
+                    target->LastLoad = QDateTime::currentDateTime();
+            });
+        });
+        form->open();
+    });
+    return form;
 }

@@ -14,7 +14,9 @@
 class IDialogService;
 class QWidget;
 class TActionRegistry;
+class TBrowserClass;
 class TBrowserList;
+class TIEOptionForm;
 class THTMLForm;
 class TXIniClass;
 
@@ -27,6 +29,10 @@ public:
         TBrowserList* Pages = nullptr;
         TXIniClass* Settings = nullptr;
         std::function<bool()> Closing;
+        // Stores the whole settings model (SaveToINI with the main window's lists).
+        std::function<void()> SaveSettings;
+        // Reads the settings model anew from the setting file (LoadFromRegistry).
+        std::function<void()> ReloadSettings;
     };
     TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent = nullptr);
     ~TPageTools() override;
@@ -39,6 +45,11 @@ public:
     // window follows when it is set to.
     void RefreshHTMLCode();
     THTMLForm* HTMLForm() const;
+
+    // The page options of the active page; the open-pages list opens them for
+    // its page through OpenPageOptions.
+    void BrowserIEOptionsActionExecute();
+    TIEOptionForm* OpenPageOptions(TBrowserClass* page);
 
     // The windows that were open at the last exit open again.
     void ReopenTools();

@@ -156,8 +156,11 @@ void TMainForm::FormCreate()
         m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
                                [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
-        m_pageTools = new TPageTools({this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; }},
-                                     m_dialogs, LogSink(), this);
+        m_pageTools = new TPageTools(
+            {this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; },
+             [this] { SaveSettingsModel(); },
+             [this] { m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins); }},
+            m_dialogs, LogSink(), this);
         connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);

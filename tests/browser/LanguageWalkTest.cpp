@@ -26,6 +26,7 @@
 #include "browser/pagetools/CodeEditor.h"
 #include "browser/pagetools/EditorSearchForm.h"
 #include "browser/pagetools/HTMLForm.h"
+#include "browser/pagetools/IEOptionForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -115,6 +116,13 @@ const TWindowEntry kWindows[] = {
     {"pagetools/HTMLForm.ui",
      [](TMainForm& main) -> QWidget* {
          return new THTMLForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}}, &main);
+     }},
+    {"pagetools/IEOptionForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TIEOptionForm({}, &main);
+         const TIEOptionForm::TPageState page{true, 10, QStringLiteral("Seite"), false, {}};
+         form->SetPage(QStringLiteral("Start"), 0, &page);
+         return form;
      }},
     {"pagetools/EditorSearchForm.ui",
      [](TMainForm& main) -> QWidget* {

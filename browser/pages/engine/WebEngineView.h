@@ -60,6 +60,8 @@ private:
     int m_progress = 0;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
     QList<QPointer<QWidget>> m_inputWidgets;
+    TPageOptions m_options;
+    QPointer<QObject> m_optionsInterceptor;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
