@@ -3,6 +3,7 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebView.h"
+#include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
 #include "browser/settings/XIniClass.h"
@@ -26,6 +27,7 @@ void TPageTools::BindActions()
     const TActionBinding<TPageTools> handlers[] = {
         {"ShowHTMLAction", &TPageTools::ShowHTMLActionExecute},
         {"BrowserIEOptionsAction", &TPageTools::BrowserIEOptionsActionExecute},
+        {"ShowCollectorAction", &TPageTools::ShowCollectorActionExecute},
     };
     m_parts.Actions->Bind(this, handlers);
 }
@@ -62,10 +64,33 @@ void TPageTools::ReopenTools()
 {
     if (m_parts.Settings->HTMLCodeWasVisible)
         ShowHTMLActionExecute();
+    if (m_parts.Settings->CollectorWasVisible)
+        ShowCollectorActionExecute();
+}
+
+TCollectorForm* TPageTools::CollectorForm() const
+{
+    return m_collectorForm;
+}
+
+void TPageTools::ShowCollectorActionExecute()
+{
+    Kivo::Guarded(m_log, "TMainForm.ShowCollectorActionExecute", [&] {
+        if (!m_collectorForm)
+            m_collectorForm = new TCollectorForm(
+                {m_parts.Pages, m_parts.Settings, &m_dialogs, m_log, m_parts.Closing, m_parts.Window}, m_parts.Window);
+        m_collectorForm->show();
+        m_collectorForm->raise();
+        m_collectorForm->activateWindow();
+    });
 }
 
 void TPageTools::CloseAll()
 {
+    if (m_collectorForm) {
+        m_collectorForm->close();
+        delete m_collectorForm.data();
+    }
     if (m_htmlForm) {
         m_htmlForm->close();
         delete m_htmlForm.data();

@@ -16,6 +16,7 @@ class QWidget;
 class TActionRegistry;
 class TBrowserClass;
 class TBrowserList;
+class TCollectorForm;
 class TIEOptionForm;
 class THTMLForm;
 class TXIniClass;
@@ -46,6 +47,9 @@ public:
     void RefreshHTMLCode();
     THTMLForm* HTMLForm() const;
 
+    void ShowCollectorActionExecute();
+    TCollectorForm* CollectorForm() const;
+
     // The page options of the active page; the open-pages list opens them for
     // its page through OpenPageOptions.
     void BrowserIEOptionsActionExecute();
@@ -62,4 +66,5 @@ private:
     IDialogService& m_dialogs;
     Kivo::TLogSink m_log;
     QPointer<THTMLForm> m_htmlForm;
+    QPointer<TCollectorForm> m_collectorForm;
 };

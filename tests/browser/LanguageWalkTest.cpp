@@ -25,6 +25,7 @@
 #include "browser/sites/GroupForm.h"
 #include "browser/pagetools/CodeEditor.h"
 #include "browser/pagetools/EditorSearchForm.h"
+#include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
 
@@ -123,6 +124,10 @@ const TWindowEntry kWindows[] = {
          const TIEOptionForm::TPageState page{true, 10, QStringLiteral("Seite"), false, {}};
          form->SetPage(QStringLiteral("Start"), 0, &page);
          return form;
+     }},
+    {"pagetools/CollectorForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         return new TCollectorForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}, &main}, &main);
      }},
     {"pagetools/EditorSearchForm.ui",
      [](TMainForm& main) -> QWidget* {
