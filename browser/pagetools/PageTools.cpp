@@ -6,8 +6,12 @@
 #include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
+#include "browser/pagetools/ZoneInfoForm.h"
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/ActionRegistry.h"
+
+#include <QAction>
+#include <QDateTime>
 
 TPageTools::TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent)
     : QObject(parent)
@@ -30,6 +34,8 @@ void TPageTools::BindActions()
         {"ShowCollectorAction", &TPageTools::ShowCollectorActionExecute},
     };
     m_parts.Actions->Bind(this, handlers);
+    connect(m_parts.Actions->Action(QStringLiteral("ZoneInformationAction")), &QAction::triggered, this,
+            [this] { ZoneInformationActionExecute(); });
 }
 
 THTMLForm* TPageTools::HTMLForm() const
@@ -160,6 +166,23 @@ TIEOptionForm* TPageTools::OpenPageOptions(TBrowserClass* page)
                     target->LastLoad = QDateTime::currentDateTime();
             });
         });
+        form->open();
+    });
+    return form;
+}
+
+TZoneInfoForm* TPageTools::ZoneInformationActionExecute()
+{
+    TZoneInfoForm* form = nullptr;
+    Kivo::Guarded(m_log, "TMainForm.ZoneInformationActionExecute", [&] {
+        const TXIniClass& settings = *m_parts.Settings;
+        TUrlZones::TSettings zones;
+        zones.ScriptsAllowed = !settings.DLCTL_NO_SCRIPTS;
+        zones.FramesAllowed = !settings.DLCTL_NO_FRAMEDOWNLOAD;
+        zones.CookiesAllowed = true;  // the profile takes every cookie
+        zones.BlockedURLs = settings.BlockURLs ? settings.BlockedURLs : QStringList();
+        form = new TZoneInfoForm(std::move(zones), m_parts.Window);
+        form->setAttribute(Qt::WA_DeleteOnClose);
         form->open();
     });
     return form;

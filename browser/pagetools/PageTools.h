@@ -18,6 +18,7 @@ class TBrowserClass;
 class TBrowserList;
 class TCollectorForm;
 class TIEOptionForm;
+class TZoneInfoForm;
 class THTMLForm;
 class TXIniClass;
 
@@ -54,6 +55,9 @@ public:
     // its page through OpenPageOptions.
     void BrowserIEOptionsActionExecute();
     TIEOptionForm* OpenPageOptions(TBrowserClass* page);
+
+    // The zone information, modal to the main window.
+    TZoneInfoForm* ZoneInformationActionExecute();
 
     // The windows that were open at the last exit open again.
     void ReopenTools();

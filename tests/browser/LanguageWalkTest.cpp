@@ -28,6 +28,7 @@
 #include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
+#include "browser/pagetools/ZoneInfoForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -129,6 +130,7 @@ const TWindowEntry kWindows[] = {
      [](TMainForm& main) -> QWidget* {
          return new TCollectorForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}, &main}, &main);
      }},
+    {"pagetools/ZoneInfoForm.ui", [](TMainForm& main) -> QWidget* { return new TZoneInfoForm({}, &main); }},
     {"pagetools/EditorSearchForm.ui",
      [](TMainForm& main) -> QWidget* {
          auto* form = new TEditorSearchForm(nullptr, &main);
@@ -158,7 +160,7 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
     // the caret and size panes of the page tools
-    QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"),
+    QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"), QStringLiteral("Memo"),
 };
 
 QString PathOf(const QWidget* widget)
