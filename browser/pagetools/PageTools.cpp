@@ -3,7 +3,11 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebView.h"
+#include "browser/pages/engine/EngineProfile.h"
+#include "browser/pagetools/CacheStore.h"
 #include "browser/pagetools/CollectorForm.h"
+#include "browser/settings/LanguagePack.h"
+#include "browser/shell/DialogService.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
 #include "browser/pagetools/ZoneInfoForm.h"
@@ -12,6 +16,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QTimer>
 
 TPageTools::TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent)
     : QObject(parent)
@@ -36,6 +41,8 @@ void TPageTools::BindActions()
     m_parts.Actions->Bind(this, handlers);
     connect(m_parts.Actions->Action(QStringLiteral("ZoneInformationAction")), &QAction::triggered, this,
             [this] { ZoneInformationActionExecute(); });
+    connect(m_parts.Actions->Action(QStringLiteral("DeleteIECacheAction")), &QAction::triggered, this,
+            [this] { DeleteIECacheActionExecute(true); });
 }
 
 THTMLForm* TPageTools::HTMLForm() const
@@ -186,4 +193,41 @@ TZoneInfoForm* TPageTools::ZoneInformationActionExecute()
         form->open();
     });
     return form;
+}
+
+void TPageTools::DeleteIECacheActionExecute(bool ask)
+{
+    Kivo::Guarded(m_log, "TMainForm.DeleteIECacheActionExecute", [&] {
+        if (!m_parts.Profile)
+            return;
+        if (ask
+            && m_dialogs.ShowDialogBox(m_parts.Window, QStringLiteral("Kivo-Browser"), LangText(240),
+                                       TDialogType::Question, QMessageBox::Yes | QMessageBox::No)
+                   != QMessageBox::Yes)
+            return;
+        m_parts.Profile->ClearHttpCache();
+    });
+}
+
+void TPageTools::ClearCache(std::function<void(bool gone)> done)
+{
+    if (!m_parts.Profile) {
+        done(false);
+        return;
+    }
+    const QString folder = m_parts.Profile->CacheDataFolder();
+    m_parts.Profile->ClearHttpCache();
+    // The engine says nothing when it is done: the folder is watched instead.
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kClearWaitMs;
+    connect(timer, &QTimer::timeout, this, [timer, folder, deadline, done = std::move(done)] {
+        const bool gone = folder.isEmpty() || TCacheStore::ReadFolder(folder).isEmpty();
+        if (!gone && QDateTime::currentMSecsSinceEpoch() < deadline)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        done(gone);
+    });
+    timer->start();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class IDialogService;
+class IEngineProfile;
 class QWidget;
 class TActionRegistry;
 class TBrowserClass;
@@ -35,6 +36,8 @@ public:
         std::function<void()> SaveSettings;
         // Reads the settings model anew from the setting file (LoadFromRegistry).
         std::function<void()> ReloadSettings;
+        // The engine's profile (cache and cookies); none without an engine.
+        IEngineProfile* Profile = nullptr;
     };
     TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent = nullptr);
     ~TPageTools() override;
@@ -58,6 +61,13 @@ public:
 
     // The zone information, modal to the main window.
     TZoneInfoForm* ZoneInformationActionExecute();
+
+    // "Temporäre Internetdateien löschen": asks first when ask is set.
+    void DeleteIECacheActionExecute(bool ask = true);
+    // Clears the engine's cache and reports once its entries are gone, or
+    // that they were not after kClearWaitMs.
+    static constexpr int kClearWaitMs = 10000;
+    void ClearCache(std::function<void(bool gone)> done);
 
     // The windows that were open at the last exit open again.
     void ReopenTools();

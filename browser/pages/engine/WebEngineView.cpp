@@ -19,6 +19,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEnginePage>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -449,6 +450,15 @@ QWebEngineProfile* TWebEngineFactory::Profile()
         m_profile = new QWebEngineProfile(QStringLiteral("KivoBrowser"));
         m_profile->setPersistentStoragePath(data);
         m_profile->setCachePath(cache);
+        // The cookies as the store reports them; the cache viewer lists them.
+        QWebEngineCookieStore* store = m_profile->cookieStore();
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, m_profile, [this](const QNetworkCookie& cookie) {
+            m_cookies.removeIf([&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
+            m_cookies.append(cookie);
+        });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, m_profile, [this](const QNetworkCookie& cookie) {
+            m_cookies.removeIf([&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
+        });
         // Downloads go to the download folder under the name the engine offers;
         // the page that started one hears of it.
         QObject::connect(m_profile, &QWebEngineProfile::downloadRequested, m_profile,
@@ -572,4 +582,24 @@ void TWebEngineView::FindText(const QString& text, bool backward, bool caseSensi
             finds->Forget(pending);
         TPendingFinds::Answer(pending, {true, result.activeMatch(), result.numberOfMatches()});
     });
+}
+
+QString TWebEngineFactory::CacheDataFolder()
+{
+    if (Profile()->httpCacheType() != QWebEngineProfile::DiskHttpCache)
+        return {};
+    return Profile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
+}
+
+void TWebEngineFactory::ClearHttpCache()
+{
+    Profile()->clearHttpCache();
+}
+
+QList<QNetworkCookie> TWebEngineFactory::Cookies()
+{
+    Profile();
+    if (!std::exchange(m_cookiesWatched, true))
+        m_profile->cookieStore()->loadAllCookies();
+    return m_cookies;
 }
