@@ -75,27 +75,33 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
 
 const QStringList& TBrowserClass::DownloadOptionsWithoutEffect()
 {
-    static const QStringList options = {
-        QStringLiteral("DLCTL_DOWNLOADONLY"),     QStringLiteral("DLCTL_FORCEDOFFLINE"),
-        QStringLiteral("DLCTL_NO_BEHAVIORS"),     QStringLiteral("DLCTL_NO_CLIENTPULL"),
-        QStringLiteral("DLCTL_NO_DLACTIVEXCTLS"), QStringLiteral("DLCTL_NO_FRAMEDOWNLOAD"),
-        QStringLiteral("DLCTL_NO_JAVA"),          QStringLiteral("DLCTL_NO_METACHARSET"),
-        QStringLiteral("DLCTL_NO_RUNACTIVEXCTLS"), QStringLiteral("DLCTL_PRAGMA_NO_CACHE"),
-        QStringLiteral("DLCTL_RESYNCHRONIZE"),    QStringLiteral("DLCTL_SILENT"),
-        QStringLiteral("DLCTL_URL_ENCODING_DISABLE_UTF8"), QStringLiteral("DLCTL_VIDEOS")};
+    static const QStringList options = [] {
+        QStringList keys;
+        for (const TDownloadOptionKey& key : TDownloadOptionSet::Keys()) {
+            if (!key.HasEffect)
+                keys.append(QString::fromLatin1(key.Key));
+        }
+        return keys;
+    }();
     return options;
 }
 
 void TBrowserClass::GetStandardOptions()
 {
-    Kivo::Guarded(LogSink(), "TBrowserClass.GetStandardOptions", [&] {
-        const TXIniClass& settings = m_host.Settings();
-        TPageOptions options;
-        options.LoadImages = settings.DLCTL_DLIMAGES;
-        options.RunScripts = !settings.DLCTL_NO_SCRIPTS;
-        options.PlaySounds = settings.DLCTL_BGSOUNDS;
-        m_webBrowser->ApplyPageOptions(options);
-    });
+    Kivo::Guarded(LogSink(), "TBrowserClass.GetStandardOptions",
+                  [&] { SetDownloadOptions(TDownloadOptionSet::FromSettings(m_host.Settings())); });
+}
+
+void TBrowserClass::SetDownloadOptions(TDownloadOptions options)
+{
+    m_downloadOptions = options;
+    m_webBrowser->ApplyPageOptions(TDownloadOptionSet::PageOptions(options, NoScrollbars));
+}
+
+void TBrowserClass::ApplyAppearance()
+{
+    m_webBrowser->ApplyPageOptions(TDownloadOptionSet::PageOptions(m_downloadOptions, NoScrollbars));
+    m_webBrowser->Reload();
 }
 
 void TBrowserClass::ShouldWeRefresh()

@@ -3,6 +3,7 @@
 // One open page: its web view on its tab sheet, its own state, and the handlers
 // of the view's events. Pages are made and freed only by the page list.
 
+#include "browser/pages/DownloadOptions.h"
 #include "browser/shell/ExceptionReport.h"
 
 #include <QDateTime>
@@ -49,6 +50,20 @@ public:
     bool AutoRefresh = false;
     int AutoRefreshSeconds = 0;
     QDateTime LastLoad;
+    // The look of the page's browser. Only NoScrollbars has an equivalent in
+    // the engine; the others are kept as they were set.
+    bool No3DBorder = false;
+    bool UseFlatScrollBars = false;
+    bool NoScrollbars = false;
+    bool UseTheme = true;
+    bool DisablePICS = false;
+
+    // The download options of the page; setting them applies them to what the
+    // page loads from then on.
+    TDownloadOptions DownloadOptions() const { return m_downloadOptions; }
+    void SetDownloadOptions(TDownloadOptions options);
+    // The five flags changed: the engine takes the scroll bars, then the page reloads.
+    void ApplyAppearance();
 
     // The tab caption from Title: "Lade ..." without a title, long titles cut to
     // TabCaptionSize - 4 characters and " ...", the first "&" removed.
@@ -127,4 +142,5 @@ private:
     int m_dialogDepth = 0;
     bool m_closeAfterDialog = false;
     QIcon m_favIcon;
+    TDownloadOptions m_downloadOptions = 0;
 };

@@ -12,9 +12,14 @@
 #include <functional>
 
 class IDialogService;
+class IEngineProfile;
 class QWidget;
 class TActionRegistry;
+class TBrowserClass;
 class TBrowserList;
+class TCollectorForm;
+class TIEOptionForm;
+class TZoneInfoForm;
 class THTMLForm;
 class TXIniClass;
 
@@ -27,6 +32,12 @@ public:
         TBrowserList* Pages = nullptr;
         TXIniClass* Settings = nullptr;
         std::function<bool()> Closing;
+        // Stores the whole settings model (SaveToINI with the main window's lists).
+        std::function<void()> SaveSettings;
+        // Reads the settings model anew from the setting file (LoadFromRegistry).
+        std::function<void()> ReloadSettings;
+        // The engine's profile (cache and cookies); none without an engine.
+        IEngineProfile* Profile = nullptr;
     };
     TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent = nullptr);
     ~TPageTools() override;
@@ -40,6 +51,24 @@ public:
     void RefreshHTMLCode();
     THTMLForm* HTMLForm() const;
 
+    void ShowCollectorActionExecute();
+    TCollectorForm* CollectorForm() const;
+
+    // The page options of the active page; the open-pages list opens them for
+    // its page through OpenPageOptions.
+    void BrowserIEOptionsActionExecute();
+    TIEOptionForm* OpenPageOptions(TBrowserClass* page);
+
+    // The zone information, modal to the main window.
+    TZoneInfoForm* ZoneInformationActionExecute();
+
+    // "Temporäre Internetdateien löschen": asks first when ask is set.
+    void DeleteIECacheActionExecute(bool ask = true);
+    // Clears the engine's cache and reports once its entries are gone, or
+    // that they were not after kClearWaitMs.
+    static constexpr int kClearWaitMs = 10000;
+    void ClearCache(std::function<void(bool gone)> done);
+
     // The windows that were open at the last exit open again.
     void ReopenTools();
     // Closes the tool windows; with the main window closing they stay
@@ -51,4 +80,5 @@ private:
     IDialogService& m_dialogs;
     Kivo::TLogSink m_log;
     QPointer<THTMLForm> m_htmlForm;
+    QPointer<TCollectorForm> m_collectorForm;
 };

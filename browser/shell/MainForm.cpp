@@ -14,6 +14,7 @@
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
 #include "browser/pagetools/PageTools.h"
+#include "browser/pages/engine/EngineProfile.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
 #include "browser/shell/FastSearch.h"
@@ -167,8 +168,12 @@ void TMainForm::FormCreate()
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
         m_ftpClients = new TFTPClientControl({this, m_actions.get(), m_ui->FTPMenu}, m_settings,
                                              LogSink(), [this] { return Closing; }, this);
-        m_pageTools = new TPageTools({this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; }},
-                                     m_dialogs, LogSink(), this);
+        m_pageTools = new TPageTools(
+            {this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; },
+             [this] { SaveSettingsModel(); },
+             [this] { m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins); },
+             dynamic_cast<IEngineProfile*>(&m_factory)},
+            m_dialogs, LogSink(), this);
         connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);

@@ -25,7 +25,10 @@
 #include "browser/sites/GroupForm.h"
 #include "browser/pagetools/CodeEditor.h"
 #include "browser/pagetools/EditorSearchForm.h"
+#include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
+#include "browser/pagetools/IEOptionForm.h"
+#include "browser/pagetools/ZoneInfoForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -116,6 +119,18 @@ const TWindowEntry kWindows[] = {
      [](TMainForm& main) -> QWidget* {
          return new THTMLForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}}, &main);
      }},
+    {"pagetools/IEOptionForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TIEOptionForm({}, &main);
+         const TIEOptionForm::TPageState page{true, 10, QStringLiteral("Seite"), false, {}};
+         form->SetPage(QStringLiteral("Start"), 0, &page);
+         return form;
+     }},
+    {"pagetools/CollectorForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         return new TCollectorForm({&main.BrowserList(), &main.MutableSettings(), &Dialogs(), {}, {}, &main}, &main);
+     }},
+    {"pagetools/ZoneInfoForm.ui", [](TMainForm& main) -> QWidget* { return new TZoneInfoForm({}, &main); }},
     {"pagetools/EditorSearchForm.ui",
      [](TMainForm& main) -> QWidget* {
          auto* form = new TEditorSearchForm(nullptr, &main);
@@ -146,7 +161,7 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
     // the caret and size panes of the page tools
-    QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"),
+    QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"), QStringLiteral("Memo"),
 };
 
 QString PathOf(const QWidget* widget)

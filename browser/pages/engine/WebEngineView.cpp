@@ -20,9 +20,11 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEnginePage>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
@@ -68,6 +70,9 @@ protected:
         request.IsMainFrame = isMainFrame;
         request.UserInitiated = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
         request.Kind = KindOf(type);
+        // Frames switched off in the page options never load.
+        if (!isMainFrame && !m_owner->m_options.LoadFrames)
+            return false;
         Q_EMIT m_owner->NavigationRequested(request);
         // An address the engine cannot show would go to the desktop when accepted.
         return !request.Cancel && EngineShowsScheme(url);
@@ -95,12 +100,16 @@ protected:
 
     void javaScriptAlert(const QUrl& origin, const QString& message) override
     {
+        if (m_owner->m_options.Silent)
+            return;
         TScriptDialogRequest request{TScriptDialogKind::Alert, origin, message, {}, false, {}};
         Q_EMIT m_owner->ScriptDialogRequested(request);
     }
 
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override
     {
+        if (m_owner->m_options.Silent)
+            return false;
         TScriptDialogRequest request{TScriptDialogKind::Confirm, origin, message, {}, false, {}};
         Q_EMIT m_owner->ScriptDialogRequested(request);
         return request.Accepted;
@@ -109,6 +118,8 @@ protected:
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
                           QString* result) override
     {
+        if (m_owner->m_options.Silent)
+            return false;
         TScriptDialogRequest request{TScriptDialogKind::Prompt, origin, message, defaultValue, false, {}};
         Q_EMIT m_owner->ScriptDialogRequested(request);
         if (request.Accepted && result)
@@ -263,12 +274,60 @@ bool TWebEngineView::eventFilter(QObject* watched, QEvent* event)
     return IWebView::eventFilter(watched, event);
 }
 
+namespace {
+
+// The page options that act on the requests of one page: offline blocks them
+// all, no-cache makes each ask the server anew.
+class TPageOptionsInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    TPageOptionsInterceptor(bool offline, bool noCache, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_offline(offline)
+        , m_noCache(noCache)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        const bool network = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                             || scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
+        if (!network)
+            return;
+        if (m_offline) {
+            info.block(true);
+            return;
+        }
+        if (m_noCache) {
+            info.setHttpHeader("Cache-Control", "no-cache");
+            info.setHttpHeader("Pragma", "no-cache");
+        }
+    }
+
+private:
+    const bool m_offline;
+    const bool m_noCache;
+};
+
+}  // namespace
+
 void TWebEngineView::ApplyPageOptions(const TPageOptions& options)
 {
+    m_options = options;
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, options.LoadImages);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, options.RunScripts);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, !options.PlayVideos);
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, options.ShowScrollBars);
     m_page->setAudioMuted(!options.PlaySounds);
+    // The page lets go of the old interceptor before it goes.
+    QObject* old = m_optionsInterceptor.data();
+    TPageOptionsInterceptor* interceptor = nullptr;
+    if (options.Offline || options.NoCache)
+        interceptor = new TPageOptionsInterceptor(options.Offline, options.NoCache, this);
+    m_page->setUrlRequestInterceptor(interceptor);
+    m_optionsInterceptor = interceptor;
+    delete old;
 }
 void TWebEngineView::Load(const QUrl& url)
 {
@@ -409,6 +468,15 @@ QWebEngineProfile* TWebEngineFactory::Profile()
         m_profile = new QWebEngineProfile(QStringLiteral("KivoBrowser"));
         m_profile->setPersistentStoragePath(data);
         m_profile->setCachePath(cache);
+        // The cookies as the store reports them; the cache viewer lists them.
+        QWebEngineCookieStore* store = m_profile->cookieStore();
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, m_profile, [this](const QNetworkCookie& cookie) {
+            m_cookies.removeIf([&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
+            m_cookies.append(cookie);
+        });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, m_profile, [this](const QNetworkCookie& cookie) {
+            m_cookies.removeIf([&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
+        });
         // Downloads go to the download folder under the name the engine offers;
         // the page that started one hears of it.
         QObject::connect(m_profile, &QWebEngineProfile::downloadRequested, m_profile,
@@ -538,4 +606,24 @@ void TWebEngineView::FindText(const QString& text, bool backward, bool caseSensi
             finds->Forget(pending);
         TPendingFinds::Answer(pending, {true, result.activeMatch(), result.numberOfMatches()});
     });
+}
+
+QString TWebEngineFactory::CacheDataFolder()
+{
+    if (Profile()->httpCacheType() != QWebEngineProfile::DiskHttpCache)
+        return {};
+    return Profile()->cachePath() + QStringLiteral("/Cache/Cache_Data");
+}
+
+void TWebEngineFactory::ClearHttpCache()
+{
+    Profile()->clearHttpCache();
+}
+
+QList<QNetworkCookie> TWebEngineFactory::Cookies()
+{
+    Profile();
+    if (!std::exchange(m_cookiesWatched, true))
+        m_profile->cookieStore()->loadAllCookies();
+    return m_cookies;
 }

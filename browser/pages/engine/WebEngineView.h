@@ -2,6 +2,7 @@
 
 // IWebView over Qt WebEngine, and the factory that owns the browser's profile.
 
+#include "browser/pages/engine/EngineProfile.h"
 #include "browser/pages/engine/WebView.h"
 
 #include <QList>
@@ -63,6 +64,8 @@ private:
     QSet<QString> m_proxyLoginsAsked;
     QList<std::shared_ptr<TPendingScript>> m_pendingScripts;
     QList<QPointer<QWidget>> m_inputWidgets;
+    TPageOptions m_options;
+    QPointer<QObject> m_optionsInterceptor;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
@@ -72,7 +75,7 @@ private:
 // cache under the XDG cache folder. Made on first use, so that a second start
 // that only hands its address over never starts the engine. Every view made
 // here reports the first painted frame of each document (FirstFramePainted).
-class TWebEngineFactory : public IWebViewFactory {
+class TWebEngineFactory : public IWebViewFactory, public IEngineProfile {
 public:
     TWebEngineFactory();
     ~TWebEngineFactory() override;
@@ -89,8 +92,15 @@ public:
     // view's page has gone out; nothing happens for a view of another kind.
     void WatchFirstRequest(IWebView* view, std::function<void()> requestSent);
 
+    // IEngineProfile
+    QString CacheDataFolder() override;
+    void ClearHttpCache() override;
+    QList<QNetworkCookie> Cookies() override;
+
 private:
     QWebEngineProfile* m_profile = nullptr;
     QString m_defaultUserAgent;
     QList<QPointer<QObject>> m_refreshPages;  // go before the profile
+    QList<QNetworkCookie> m_cookies;
+    bool m_cookiesWatched = false;
 };

@@ -39,11 +39,25 @@ struct TNavigationRequest {
     bool Cancel = false;
 };
 
-// What a page may download and run; set once when the page is made.
+// What a page may download and run; set when the page is made and whenever
+// its page options change. It holds for what the page loads from then on.
 struct TPageOptions {
     bool LoadImages = true;
     bool RunScripts = true;
     bool PlaySounds = true;
+    // Videos play without a gesture of the user.
+    bool PlayVideos = true;
+    // Frames of the page load; off: every sub-frame navigation is refused.
+    bool LoadFrames = true;
+    // No request of the page reaches the network.
+    bool Offline = false;
+    // Every request asks the server anew ("no-cache").
+    bool NoCache = false;
+    // Script boxes of the page are refused without asking.
+    bool Silent = false;
+    bool ShowScrollBars = true;
+
+    bool operator==(const TPageOptions&) const = default;
 };
 
 // A script or link of the page wants a new window. A handler either cancels it or

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the page tools may see of the engine's profile: where its disk cache
+// lies, its cookies, and the clearing of the cache. The profile itself stays
+// behind this interface.
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+
+class IEngineProfile {
+public:
+    virtual ~IEngineProfile() = default;
+    // The folder of the cache's entry files; empty when the profile keeps no disk cache.
+    virtual QString CacheDataFolder() = 0;
+    // Starts clearing the HTTP cache; the engine gives no word when it is done.
+    virtual void ClearHttpCache() = 0;
+    // The cookies the profile holds (those it loaded and those set since).
+    virtual QList<QNetworkCookie> Cookies() = 0;
+};

@@ -1,0 +1,147 @@
+// The cache reader on the engine's own disk cache: it catches a change of the
+// entry format.
+
+#include "ScriptedDialogs.h"
+#include "support/EventWait.h"
+#include "support/HttpServer.h"
+
+#include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/WebEngineView.h"
+#include "browser/pagetools/CacheStore.h"
+#include "browser/pagetools/PageTools.h"
+#include "browser/pagetools/SimpleCacheEntry.h"
+#include "browser/shell/MainForm.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace {
+
+using KivoTest::Pause;
+using KivoTest::WaitUntil;
+
+QByteArray Gzip(const QByteArray& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+const QByteArray kPng = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+
+class CacheStoreEngineTest : public ::testing::Test {
+protected:
+    KivoTest::THttpServer Server;
+    std::unique_ptr<TWebEngineFactory> Factory = std::make_unique<TWebEngineFactory>();
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Form = std::make_unique<TMainForm>(*Factory, Dialogs);
+    QByteArray Css;
+
+    CacheStoreEngineTest()
+    {
+        Form->resize(1000, 700);
+        Form->show();
+        for (int i = 0; i < 200; ++i)
+            Css += "p.k" + QByteArray::number(i) + " { color: #" + QByteArray::number(100000 + i) + "; }\n";
+        const QByteArray cacheable = "max-age=3600";
+        Server.AddRoute("/stil.css", {200, {{"Content-Type", "text/css"}, {"Content-Encoding", "gzip"},
+                                            {"Cache-Control", cacheable}}, Gzip(Css)});
+        Server.AddRoute("/bild.png", {200, {{"Content-Type", "image/png"}, {"Cache-Control", cacheable}}, kPng});
+        Server.AddRoute("/fehlt.js", {404, {{"Content-Type", "text/plain"}, {"Cache-Control", cacheable}}, "fehlt"});
+        Server.AddRoute("/seite", {200, {{"Content-Type", "text/html"}, {"Cache-Control", cacheable},
+                                         {"Set-Cookie", "sorte=keks; Max-Age=3600; Path=/"}},
+                                   "<html><head><title>Seite</title><link rel=stylesheet href='/stil.css'>"
+                                   "<script src='/fehlt.js'></script></head>"
+                                   "<body><p class=k1>x</p><img src='/bild.png'></body></html>"});
+    }
+
+    ~CacheStoreEngineTest() override
+    {
+        Form.reset();
+        Factory.reset();
+        Pause(500);
+    }
+
+    QStringList Addresses() const
+    {
+        QStringList addresses;
+        for (const TCacheStore::TRow& row : TCacheStore::ReadFolder(Factory->CacheDataFolder()))
+            addresses.append(row.Source);
+        return addresses;
+    }
+};
+
+TEST_F(CacheStoreEngineTest, ListsDecodesDeletesAndClearsTheEnginesEntries)
+{
+    IWebView* view = Form->BrowserList().AddNewBrowserInstance(Server.Url(QStringLiteral("/seite")).toString());
+    ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Seite") && !view->IsLoading(); }));
+    const QStringList wanted{Server.Url(QStringLiteral("/seite")).toString(),
+                             Server.Url(QStringLiteral("/stil.css")).toString(),
+                             Server.Url(QStringLiteral("/bild.png")).toString(),
+                             Server.Url(QStringLiteral("/fehlt.js")).toString()};
+    // The engine writes its entries from its own threads, a little later.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QStringList listed = Addresses();
+            return std::all_of(wanted.begin(), wanted.end(), [&](const QString& a) { return listed.contains(a); });
+        },
+        20000))
+        << Addresses().join(QLatin1Char(' ')).toStdString();
+
+    for (const TCacheStore::TRow& row : TCacheStore::ReadFolder(Factory->CacheDataFolder())) {
+        const QString name = QFileInfo(row.LocalPath).fileName();
+        QFile file(row.LocalPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto entry = TSimpleCacheEntry::Parse(file);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(name.left(16), TSimpleCacheEntry::FileNameOfKey(entry->Key.toUtf8())) << entry->Key.toStdString();
+        if (row.Source.endsWith(QStringLiteral("/stil.css"))) {
+            EXPECT_EQ(row.ContentEncoding, QStringLiteral("gzip"));
+            EXPECT_EQ(row.Suffix, QStringLiteral("css"));
+            EXPECT_EQ(TCacheStore::DecodedBody(row.LocalPath, 1 << 20), Css);
+        }
+        if (row.Source.endsWith(QStringLiteral("/fehlt.js")))
+            EXPECT_EQ(row.HttpStatus, 404);
+        if (row.Source.endsWith(QStringLiteral("/bild.png")))
+            EXPECT_EQ(TCacheStore::DecodedBody(row.LocalPath, 1 << 20), kPng);
+    }
+
+    bool cookie = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QNetworkCookie& c : Factory->Cookies())
+            cookie = cookie || (c.name() == "sorte" && c.value() == "keks");
+        return cookie;
+    }, 10000));
+
+    // A deleted entry is fetched again.
+    for (const TCacheStore::TRow& row : TCacheStore::ReadFolder(Factory->CacheDataFolder())) {
+        if (row.Source.endsWith(QStringLiteral("/bild.png")))
+            ASSERT_TRUE(TCacheStore::DeleteEntry(Factory->CacheDataFolder(), QFileInfo(row.LocalPath).fileName()));
+    }
+    EXPECT_FALSE(TCacheStore::DeleteEntry(Factory->CacheDataFolder(), QStringLiteral("../index")));
+    const int pictures = Server.RequestCount("/bild.png");
+    IWebView* second = Form->OpenInNewPage(Server.Url(QStringLiteral("/seite")).toString());
+    ASSERT_TRUE(WaitUntil([&] { return second->Title() == QStringLiteral("Seite") && !second->IsLoading(); }));
+    EXPECT_TRUE(Server.WaitForRequest("/bild.png", 10000, pictures + 1));
+
+    std::optional<bool> cleared;
+    Form->PageTools().ClearCache([&](bool gone) { cleared = gone; });
+    ASSERT_TRUE(WaitUntil([&] { return cleared.has_value(); }, 15000));
+    EXPECT_TRUE(*cleared);
+    EXPECT_TRUE(Addresses().isEmpty());
+}
+
+}  // namespace
