@@ -389,8 +389,8 @@ void TMainForm::OptionenActionExecute()
         for (const TGroupData& group : Groups)
             groupNames.append(group.Name);
         TOptionsForm::TActions actions;
-        actions.DeleteSearchWords = [this] { SearchWords.clear(); };
-        actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        actions.DeleteSearchWords = [this] { DelSearchWordsActionExecute(); };
+        actions.DeleteTypedURLs = [this] { DelURLListActionExecute(); };
         if (!m_shortcuts)
             m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);
         if (!m_desktop)
