@@ -11,8 +11,14 @@
 #include "browser/shell/BlockURLForm.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
+#include "browser/shell/GetURLForm.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/MultiSelectForm.h"
+#include "browser/shell/SearchForm.h"
+#include "browser/sites/AddSiteToGroupForm.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/AutologinForm.h"
+#include "browser/sites/GroupForm.h"
 
 #include "PrivateHome.h"
 
@@ -46,6 +52,17 @@ void BM_LanguageSwitch(benchmark::State& state)
     auto* options = new TOptionsForm(dialogs, {}, &main);
     options->SetData(TOptionsData::FromSettings(main.Settings(), main.Proxies), {}, false);
     windows.push_back(options);
+    // The dialogs over the user's lists, with the lists of a fresh start.
+    const TXIniClass& settings = main.Settings();
+    QStringList groupNames;
+    for (const TGroupData& group : main.Groups)
+        groupNames.append(group.Name);
+    windows.insert(windows.end(),
+                   {new TSearchForm(main.SearchWords, settings.SearchNames, settings.StandardSearchEngine, &main),
+                    new TGetURLForm(main.TypedURLs, {}, &main), new TAliasForm(settings.Aliases, &main),
+                    new TAutologinForm(main.Logins, -1, dialogs, &main),
+                    new TGroupForm(main.Groups, settings.StartUpGroup, dialogs, &main),
+                    new TAddSiteToGroupForm(groupNames, false, &main)});
     for (QWidget* window : windows)
         window->show();
     DeliverLanguageChange();

@@ -1,6 +1,7 @@
 #include "browser/pages/PageDocument.h"
 
 #include "browser/pages/engine/WebView.h"
+#include "browser/settings/LanguagePack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +20,9 @@ QString CutNodeText(const QString& text)
 
 }  // namespace
 
-const QString& TPageDocument::NotLoadedText()
+QString TPageDocument::NotLoadedText()
 {
-    static const QString text = QStringLiteral("Seite ist noch nicht komplett geladen - Quellcode nicht verfügbar!");
-    return text;
+    return LangText(547);
 }
 
 void TPageDocument::GetHTMLCode(IWebView* view, TTextDone done)
@@ -180,7 +180,7 @@ int TPageDocument::FillTree(QTreeWidget* tree, const QString& json)
     }
     if (answer.value(QStringLiteral("truncated")).toBool()) {
         topLevel.append(new QTreeWidgetItem(QStringList{
-            QStringLiteral("... nach %1 Knoten abgebrochen, der Rest der Seite fehlt").arg(nodes.size())}));
+            LanguagePack().Format(548, {QString::number(nodes.size())})}));
     }
     tree->setUpdatesEnabled(false);
     tree->addTopLevelItems(topLevel);

@@ -20,7 +20,7 @@ class QTreeWidget;
 
 class TPageDocument {
 public:
-    static const QString& NotLoadedText();
+    static QString NotLoadedText();
     using TTextDone = std::function<void(bool ok, const QString& text)>;
     // The source of a completely loaded document; else NotLoadedText and false.
     static void GetHTMLCode(IWebView* view, TTextDone done);

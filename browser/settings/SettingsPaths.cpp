@@ -1,5 +1,6 @@
 #include "browser/settings/SettingsPaths.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "common/PrivateFolder.h"
 #include "common/SettingFileLock.h"
 #include "common/SettingFiles.h"
@@ -35,7 +36,7 @@ QString SettingsFileIn(const QString& name, const TSettingsPaths::TErrorBox& err
                                   QString(personal + QStringLiteral("/Larkwood/KivoBrowser"))}) {
         QString error;
         if (!Kivo::EnsurePrivateFolder(folder, &error)) {
-            ShowError(errorBox, QStringLiteral("Kann Verzeichnis KivoBrowser im Ordner %1 nicht anlegen!").arg(personal));
+            ShowError(errorBox, LanguagePack().Format(267, {personal}));
             qCWarning(lcSettingsPaths).noquote() << error;
         }
     }
@@ -121,9 +122,7 @@ void TSettingsPaths::MoveSettingsFilesToNewDir(const TErrorBox& errorBox)
     const QString personal = GetPersonalFolder();
     const QString oldFolder = personal + QStringLiteral("/KivoBrowser");
     if (QFileInfo(oldFolder).isDir() && !QDir().rmdir(oldFolder)) {
-        ShowError(errorBox, QStringLiteral("Konnte das Verzeichnis ") + oldFolder
-                                + QStringLiteral(" nicht löschen! Es ist evtl. nicht leer.\rBitte lösche es manuell. "
-                                                 "Die Einstellungen wurden in das Verzeichnis ")
-                                + personal + QStringLiteral("/Larkwood/KivoBrowser verschoben."));
+        ShowError(errorBox, LanguagePack().Format(545, {oldFolder}) + u'\r'
+                                + LanguagePack().Format(546, {personal + QStringLiteral("/Larkwood/KivoBrowser")}));
     }
 }

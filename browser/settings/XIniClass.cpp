@@ -1,5 +1,6 @@
 #include "browser/settings/XIniClass.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/settings/RecordLine.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/settings/ShortCutText.h"
@@ -359,9 +360,7 @@ bool TXIniClass::SaveToINI(const QStringList& searchWords, const QStringList& ty
     } catch (const std::exception& error) {
         const QString message = MessageOf(error);
         if (m_host) {
-            m_host->ShowErrorBox(QStringLiteral("Beim Speichern der Einstellungen in die Registrierung ist ein Fehler "
-                                                "aufgetreten!\r")
-                                 + message);
+            m_host->ShowErrorBox(LangText(341) + u'\r' + message);
         }
         LogException("SaveToINI", message);
         return false;
@@ -515,7 +514,7 @@ QString TXIniClass::SavedPageChoiceLine(const TSavedPage& page)
 
 QString TXIniClass::SavedPagesCaptionSuffix(qsizetype count)
 {
-    return count == 1 ? QString() : QStringLiteral(" (%1 Seiten)").arg(count);
+    return count == 1 ? QString() : LanguagePack().Format(544, {QString::number(count)});
 }
 
 void TXIniClass::RestoreURLs()

@@ -5,6 +5,7 @@
 #include "browser/pages/PageDocument.h"
 #include "browser/pages/PageSnapshot.h"
 #include "browser/pages/engine/WebView.h"
+#include "browser/settings/LanguagePack.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DialogService.h"
 
@@ -31,9 +32,7 @@ void TDocumentCommands::PhotographBrowserActionExecute()
         IWebView* view = m_parts.Pages->GetActive();
         if (!view)
             return;
-        QString fileName = m_dialogs.AskFileName(m_parts.Window, TFileQuestion::Save,
-                                                 QStringLiteral("Browser abphotographieren"),
-                                                 QStringLiteral("JPEG-Datei (*.jpg)"));
+        QString fileName = m_dialogs.AskFileName(m_parts.Window, TFileQuestion::Save, LangText(538), LangText(539));
         if (fileName.isEmpty())
             return;
         if (QFileInfo(fileName).suffix().isEmpty())
@@ -51,10 +50,8 @@ void TDocumentCommands::PhotographBrowserActionExecute()
                 QTimer::singleShot(0, self, [self, ok] {
                     if (!ok) {
                         Kivo::Guarded(self->m_log, "TMainForm.PhotographBrowserActionExecute", [&] {
-                            self->m_dialogs.ShowDialogBox(
-                                self->m_parts.Window, kApplicationTitle,
-                                QStringLiteral("Beim Photographie-Vorgang ist ein Fehler aufgetreten!"),
-                                TDialogType::Error, QMessageBox::Ok);
+                            self->m_dialogs.ShowDialogBox(self->m_parts.Window, kApplicationTitle, LangText(540),
+                                                          TDialogType::Error, QMessageBox::Ok);
                         });
                     }
                     Q_EMIT self->PhotographDone(ok);
@@ -92,9 +89,7 @@ void TDocumentCommands::HighlightBrowserTextActionExecute()
         IWebView* view = m_parts.Pages->GetActive();
         if (!view)
             return;
-        const std::optional<QString> text =
-            m_dialogs.AskText(m_parts.Window, kApplicationTitle, QStringLiteral("Welcher Text soll hervorgehoben werden?"),
-                              QString());
+        const std::optional<QString> text = m_dialogs.AskText(m_parts.Window, kApplicationTitle, LangText(541), QString());
         if (text && !text->isEmpty())
             TPageDocument::SearchAndHighlightText(view, *text);
     });

@@ -27,7 +27,6 @@ TFindBar::TFindBar(std::function<IWebView*()> activeView, QWidget* parent)
     m_caseSensitive->setObjectName(QStringLiteral("CaseSensitiveCheckBox"));
     m_result->setObjectName(QStringLiteral("FindResultLabel"));
     m_result->setTextFormat(Qt::PlainText);
-    m_result->setMinimumWidth(m_result->fontMetrics().horizontalAdvance(QStringLiteral("0000 von 0000")));
     auto* previous = m_previous = new QToolButton(this);
     previous->setObjectName(QStringLiteral("FindPreviousButton"));
     previous->setArrowType(Qt::UpArrow);
@@ -90,7 +89,15 @@ void TFindBar::ShowResult(int serial, int active, int count, bool ok)
 {
     if (serial != m_serial)
         return;
-    m_result->setText(ok ? QStringLiteral("%1 von %2").arg(active).arg(count) : QString());
+    m_shownResult = ok ? std::optional<std::pair<int, int>>({active, count}) : std::nullopt;
+    ShowResultText();
+}
+
+void TFindBar::ShowResultText()
+{
+    m_result->setText(m_shownResult ? LanguagePack().Format(543, {QString::number(m_shownResult->first),
+                                                                  QString::number(m_shownResult->second)})
+                                    : QString());
 }
 
 void TFindBar::CloseBar()
@@ -99,6 +106,7 @@ void TFindBar::CloseBar()
     if (m_searched)
         m_searched->FindText({}, false, false, {});
     m_searched = nullptr;
+    m_shownResult.reset();
     m_result->clear();
     hide();
     if (IWebView* view = m_activeView ? m_activeView() : nullptr)
@@ -129,6 +137,9 @@ void TFindBar::ApplyTexts()
     m_next->setToolTip(LangText(524));
     m_close->setToolTip(LangText(525));
     m_label->setText(LangText(526));
+    const QString widest = QStringLiteral("0000");
+    m_result->setMinimumWidth(m_result->fontMetrics().horizontalAdvance(LanguagePack().Format(543, {widest, widest})));
+    ShowResultText();
 }
 
 void TFindBar::changeEvent(QEvent* event)

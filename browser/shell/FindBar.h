@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class IWebView;
 class QCheckBox;
@@ -35,6 +37,7 @@ protected:
 
 private:
     void ShowResult(int serial, int active, int count, bool ok);
+    void ShowResultText();
     void ApplyTexts();
 
     std::function<IWebView*()> m_activeView;
@@ -47,4 +50,6 @@ private:
     QToolButton* m_next = nullptr;
     QToolButton* m_close = nullptr;
     int m_serial = 0;
+    // The match shown (active, count), kept to be shown again in another language.
+    std::optional<std::pair<int, int>> m_shownResult;
 };

@@ -458,8 +458,8 @@ void TMainForm::OptionenActionExecute()
         for (const TGroupData& group : Groups)
             groupNames.append(group.Name);
         TOptionsForm::TActions actions;
-        actions.DeleteSearchWords = [this] { SearchWords.clear(); };
-        actions.DeleteTypedURLs = [this] { TypedURLs.clear(); };
+        actions.DeleteSearchWords = [this] { DelSearchWordsActionExecute(); };
+        actions.DeleteTypedURLs = [this] { DelURLListActionExecute(); };
         actions.HotKeyUnavailable = TGlobalHotKey::UnavailableReason();
         if (!m_shortcuts)
             m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);

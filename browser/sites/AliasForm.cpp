@@ -2,6 +2,7 @@
 
 #include "ui_AliasForm.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/sites/AliasList.h"
 
 #include <QKeyEvent>
@@ -63,14 +64,19 @@ void TAliasForm::accept()
         if (name.isEmpty() && CellText(row, 1).trimmed().isEmpty())
             continue;
         if (!IsValidAliasName(name)) {
-            ui->ErrorLabel->setText(QStringLiteral("Zeile %1: Ein Alias braucht einen Namen ohne \"=\".")
-                                        .arg(row + 1));
+            m_errorRow = row;
+            ShowRowError();
             ui->AliasEditor->setCurrentCell(row, 0);
             ui->AliasEditor->setFocus();
             return;
         }
     }
     QDialog::accept();
+}
+
+void TAliasForm::ShowRowError()
+{
+    ui->ErrorLabel->setText(m_errorRow < 0 ? QString() : LanguagePack().Format(542, {QString::number(m_errorRow + 1)}));
 }
 
 bool TAliasForm::eventFilter(QObject* watched, QEvent* event)
@@ -105,6 +111,7 @@ void TAliasForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        ShowRowError();
     }
     QDialog::changeEvent(event);
 }

@@ -39,6 +39,9 @@ protected:
 private:
     void AddRow(const QString& name, const QString& address);
     QString CellText(int row, int column) const;
+    void ShowRowError();
 
     std::unique_ptr<Ui::TAliasForm> ui;
+    // The row the error line names, -1 for none.
+    int m_errorRow = -1;
 };

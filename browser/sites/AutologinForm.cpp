@@ -2,6 +2,7 @@
 
 #include "ui_AutologinForm.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/sites/Autologin.h"
@@ -125,8 +126,7 @@ void TAutologinForm::DeleteBtnClick()
         const int index = Selected();
         if (index < 0)
             return;
-        const QString text = QStringLiteral("Willst Du den Eintrag '") + m_logins.at(index).Name
-                             + QStringLiteral("' wirklich löschen?");
+        const QString text = LanguagePack().Format(532, {m_logins.at(index).Name});
         if (m_dialogs.ShowDialogBox(this, kApplicationTitle, text, TDialogType::Question,
                                     QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
@@ -157,7 +157,7 @@ void TAutologinForm::SaveBtnClick()
     Kivo::Guarded({}, "TAutoLoginForm.SaveBtnClick", [&] {
         const QString data = m_ui->DataEdit->text();
         if (data.isEmpty()) {
-            m_dialogs.ShowDialogBox(this, kApplicationTitle, QStringLiteral("Es sind keine Login-Daten eingetragen!"),
+            m_dialogs.ShowDialogBox(this, kApplicationTitle, LangText(533),
                                     TDialogType::Error, QMessageBox::Ok);
             return;
         }

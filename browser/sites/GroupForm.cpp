@@ -159,7 +159,7 @@ void TGroupForm::DeleteBtnClick()
         const int index = Selected();
         if (index < 0)
             return;
-        const QString text = QStringLiteral("Gruppe '") + m_groups.at(index).Name + QStringLiteral("' wirklich löschen?");
+        const QString text = LanguagePack().Format(534, {m_groups.at(index).Name});
         if (m_dialogs.ShowDialogBox(this, kApplicationTitle, text, TDialogType::Question,
                                     QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)

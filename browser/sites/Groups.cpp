@@ -23,7 +23,7 @@ const QString kExtension = QStringLiteral(".kivogroup");
 
 QString GroupFileFilter()
 {
-    return QStringLiteral("KivoGruppen-") + LangText(243) + QStringLiteral(" (*.kivogroup)");
+    return LangText(537);
 }
 
 // Pages that would run code or carry their own content are not taken from a file.
@@ -293,7 +293,7 @@ void TGroups::ExportGroupActionExecute()
                 if (result != QDialog::Accepted || chosen.isEmpty())
                     return;
                 QString fileName = m_dialogs.AskFileName(m_parts.Window, TFileQuestion::Save,
-                                                         QStringLiteral("Kivo-Gruppe exportieren"), GroupFileFilter());
+                                                         LangText(535), GroupFileFilter());
                 if (fileName.isEmpty())
                     return;
                 if (!fileName.contains(kExtension))
@@ -303,7 +303,7 @@ void TGroups::ExportGroupActionExecute()
                     ShowError(error);
                     return;
                 }
-                ShowInformation(LangText(271).replace(QStringLiteral("%s"), fileName));
+                ShowInformation(LanguagePack().Format(271, {fileName}));
             });
         });
         form->open();
@@ -314,7 +314,7 @@ void TGroups::ImportGroupActionExecute()
 {
     Kivo::Guarded(m_log, "TMainForm.ImportGroupActionExecute", [&] {
         const QString fileName = m_dialogs.AskFileName(m_parts.Window, TFileQuestion::Open,
-                                                       QStringLiteral("Kivo-Gruppe importieren"), GroupFileFilter());
+                                                       LangText(536), GroupFileFilter());
         if (fileName.isEmpty())
             return;
         QFile file(fileName);

@@ -6,6 +6,7 @@
 
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
+#include "browser/settings/OptionsForm.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
@@ -212,6 +213,34 @@ TEST_F(AddressBarTest, FastSearchAndItsWordList)
     Form->Action(QStringLiteral("DelURLListAction"))->trigger();
     EXPECT_TRUE(Form->TypedURLs.isEmpty());
     EXPECT_EQ(Form->AddressBar().Combo()->count(), 0);
+}
+
+// The options dialog's buttons empty the lists and everything that shows them at once.
+TEST_F(AddressBarTest, OptionsDeleteButtonsEmptyTheCompleterAndTheDropDowns)
+{
+    Start({{"URLEditList", "URL0", QStringLiteral("beispiel")}, {"SearchWords", "Word0", QStringLiteral("alt")}});
+    QCompleter* completer = Form->AddressBar().Completer();
+    completer->setCompletionPrefix(QStringLiteral("bei"));
+    ASSERT_EQ(completer->completionCount(), 1);
+    Form->Action(QStringLiteral("OptionenAction"))->trigger();
+    const auto forms = Form->findChildren<TOptionsForm*>();
+    ASSERT_FALSE(forms.isEmpty());
+    TOptionsForm* options = forms.last();
+    options->findChild<QPushButton*>(QStringLiteral("DelURLListBtn"))->click();
+    options->findChild<QPushButton*>(QStringLiteral("DelSearchWordsBtn"))->click();
+    options->reject();
+
+    EXPECT_TRUE(Form->TypedURLs.isEmpty());
+    completer->setCompletionPrefix(QStringLiteral("bei"));
+    EXPECT_EQ(completer->completionCount(), 0);
+    EXPECT_EQ(Form->AddressBar().Combo()->count(), 0);
+    EXPECT_TRUE(Form->SearchWords.isEmpty());
+    EXPECT_EQ(Form->FastSearch().ComboBox()->count(), 0);
+    QLineEdit* edit = Form->URLEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("bei"));
+    EXPECT_FALSE(completer->popup()->isVisible());
 }
 
 TEST_F(AddressBarTest, URLListObeysItsLimitInTheDropDown)

@@ -1,8 +1,15 @@
 // The numbered texts: the built-in German table and the rules of a pack file.
 
+#include "ScriptedDialogs.h"
+
+#include "browser/pages/PageDocument.h"
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/LanguageTranslator.h"
+#include "browser/settings/XIniClass.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/sites/AliasForm.h"
+#include "browser/sites/AutologinForm.h"
+#include "browser/sites/GroupForm.h"
 
 #include "common/SettingFiles.h"
 #include "support/TestEnvironment.h"
@@ -11,6 +18,8 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -301,4 +310,47 @@ TEST(LanguagePack, TheEngineIsGivenThePacksLanguageBeforeItStarts)
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.Expected) << (c.Language ? c.Language : "(none)");
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+}
+
+// Texts made in code (message boxes, error lines, captions) follow the pack, also
+// in a dialog that is open while the language changes.
+TEST(LanguagePack, TextsMadeInCodeFollowThePack)
+{
+    TScriptedDialogs dialogs;
+    TLoginData login;
+    login.Name = QStringLiteral("eins");
+    TAutologinForm logins({login}, 0, dialogs);
+    TGroupData group;
+    group.Name = QStringLiteral("zwei");
+    TGroupForm groups({group}, -1, dialogs);
+    groups.findChild<QListWidget*>(QStringLiteral("ListBox"))->setCurrentRow(0);
+    TAliasForm aliases({QStringLiteral("=http://x.test/")});
+    aliases.accept();
+    const auto texts = [&] {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&aliases, &change);
+        dialogs.Questions.clear();
+        logins.DeleteBtnClick();
+        groups.DeleteBtnClick();
+        return dialogs.Questions << aliases.findChild<QLabel*>(QStringLiteral("ErrorLabel"))->text()
+                                 << TXIniClass::SavedPagesCaptionSuffix(2) << TPageDocument::NotLoadedText();
+    };
+    const struct {
+        QString Language;
+        QStringList Texts;
+    } cases[] = {
+        {QStringLiteral("English"),
+         {QStringLiteral("Do you really want to delete the entry 'eins'?"), QStringLiteral("Really delete the group 'zwei'?"),
+          QStringLiteral("Line 1: an alias needs a name without \"=\"."), QStringLiteral(" (2 pages)"),
+          QStringLiteral("The page has not loaded completely - the source code is not available!")}},
+        {TLanguagePack::BuiltInName,
+         {QStringLiteral("Willst Du den Eintrag 'eins' wirklich löschen?"), QStringLiteral("Gruppe 'zwei' wirklich löschen?"),
+          QStringLiteral("Zeile 1: Ein Alias braucht einen Namen ohne \"=\"."), QStringLiteral(" (2 Seiten)"),
+          QStringLiteral("Seite ist noch nicht komplett geladen - Quellcode nicht verfügbar!")}},
+    };
+    for (const auto& c : cases) {
+        LanguagePack().UseLanguage(c.Language);
+        EXPECT_EQ(texts(), c.Texts) << c.Language.toStdString();
+    }
+    LanguagePack().UseBuiltInTexts();
 }
