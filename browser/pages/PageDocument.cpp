@@ -1,6 +1,7 @@
 #include "browser/pages/PageDocument.h"
 
 #include "browser/pages/engine/WebView.h"
+#include "browser/settings/LanguagePack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,8 +180,8 @@ int TPageDocument::FillTree(QTreeWidget* tree, const QString& json)
         ++added;
     }
     if (answer.value(QStringLiteral("truncated")).toBool()) {
-        topLevel.append(new QTreeWidgetItem(QStringList{
-            QStringLiteral("... nach %1 Knoten abgebrochen, der Rest der Seite fehlt").arg(nodes.size())}));
+        topLevel.append(
+            new QTreeWidgetItem(QStringList{LanguagePack().Format(642, {QString::number(nodes.size())})}));
     }
     tree->setUpdatesEnabled(false);
     tree->addTopLevelItems(topLevel);

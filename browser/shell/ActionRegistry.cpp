@@ -47,6 +47,10 @@ constexpr TActionData kActions[] = {
     {"GetURLAction",                43, "F4",                   false},
     {"BrowserSearchAction",         11, "Ctrl+F",               false},
     {"SearchAction",               519, "F3",                   false},
+    {"ShowSidePanelManualAction",  182, "F8",                   false},
+    {"FillLinkListAction",           0, nullptr,                false},
+    {"FavRefreshAction",             1, nullptr,                false},
+    {"RefreshHistoryTreeAction",     2, nullptr,                false},
 };
 
 // Category "Bearbeiten".
@@ -86,6 +90,20 @@ constexpr TActionData kGroupActions[] = {
     {"ImportGroupAction",            164, nullptr,    false},
     {"GroupAction",                  146, nullptr,    false},
 };
+// Category "Favoritenverwaltung".
+constexpr TActionData kFavoritesActions[] = {
+    {"AddFavAction",         17, "Ctrl+Alt+F",  false},
+    {"FavInExplorerAction",  37, nullptr,       false},
+    {"OrganizeFavAction",    42, nullptr,       false},
+    {"DeleteFavAction",      85, nullptr,       false},
+    {"FavImportAction",      86, nullptr,       false},
+    {"FavExportAction",      87, nullptr,       false},
+};
+
+// Category "Hilfe".
+constexpr TActionData kHelpActions[] = {
+    {"CheckForNewVersionAction", 136, nullptr,  false},
+};
 // clang-format on
 
 struct TActionTable {
@@ -100,6 +118,8 @@ const TActionTable kTables[] = {
     {"Gruppen", kGroupActions},
     {"Internet", kInternetActions},
     {"Bearbeiten", kEditActions},
+    {"Favoritenverwaltung", kFavoritesActions},
+    {"Hilfe", kHelpActions},
 };
 
 }  // namespace

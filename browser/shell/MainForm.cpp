@@ -19,6 +19,10 @@
 #include "browser/shell/FindBar.h"
 #include "browser/shell/HistoryCombo.h"
 #include "browser/shell/SearchForm.h"
+#include "browser/shell/SidePanel.h"
+#include "browser/shell/SideViews.h"
+#include "browser/systools/NewsFeeds.h"
+#include "browser/systools/NewVersionForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/ProxyController.h"
@@ -121,7 +125,8 @@ void TMainForm::FormCreate()
         m_fastSearch = new TFastSearch(
             SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
             LogSink(), this);
-        m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        m_ui->SidePanel->Attach(m_ui->PageSplitter, m_ui->CentralPanel);
+        m_ui->SidePanel->SetGroupBody(TSidePanel::QuickSearchGroup, m_fastSearch->Group());
         m_findBar = new TFindBar([this] { return m_browserList->GetActive(); }, this);
         m_ui->CentralLayout->addWidget(m_findBar);
         m_historyCombo = new THistoryCombo(this);
@@ -155,6 +160,13 @@ void TMainForm::FormCreate()
         m_groups = new TGroups({this, m_browserList.get()}, Groups, m_settings, m_dialogs, LogSink(),
                                [this] { RefreshGroupActions(); }, [this] { SaveSettingsModel(); }, this);
         m_documentCommands = new TDocumentCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
+        m_sideViews = new TSideViews({this, m_ui->SidePanel, m_ui->BrowserItemsListBox, m_browserList.get(), m_actions.get()},
+                                     m_settings, m_dialogs, [this]() -> IDesktopServices& {
+                                         if (!m_desktop)
+                                             m_desktop = std::make_unique<TQtDesktopServices>();
+                                         return *m_desktop;
+                                     },
+                                     LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_ui->StatusBar->addPermanentWidget(m_datePane);
 
@@ -189,6 +201,7 @@ void TMainForm::BindActions()
         {"EditAliasAction", &TMainForm::EditAliasActionExecute},
         {"BrowserSearchAction", &TMainForm::BrowserSearchActionExecute},
         {"SearchAction", &TMainForm::SearchActionExecute},
+        {"CheckForNewVersionAction", &TMainForm::CheckForNewVersionActionExecute},
     };
     m_actions->Bind(this, handlers);
     const TActionBinding<TAutologin> autoLoginHandlers[] = {
@@ -336,6 +349,7 @@ void TMainForm::CompleteStartUp()
         }
         if (std::exchange(m_selectFirstPageLater, false))
             SelectFirstPage();
+        m_sideViews->StartUpCompleted();
     });
 }
 
@@ -352,6 +366,7 @@ void TMainForm::LoadSettings()
         InitializeLanguage();
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
+        m_sideViews->LoadSettings();
         ApplySettings();
     });
 }
@@ -371,6 +386,7 @@ void TMainForm::ApplySettings(bool askForTabs)
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();
+        m_sideViews->ApplySettings();
         InitializeTabState(askForTabs);
         for (int i = 0; i < m_browserList->Count(); ++i)
             m_browserList->GetList(i)->SetTabName();
@@ -425,6 +441,7 @@ void TMainForm::OptionenActionExecute()
                                   data.ToSettings(m_settings, Proxies);
                                   SaveSettingsModel();
                                   ApplySettings(tabLook);
+                                  RefreshRootNews();
                               });
                           });
     });
@@ -525,6 +542,7 @@ void TMainForm::SaveSettings()
     Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
         m_settings.ShowStatusPageControl = m_statusArea->IsShown();
+        m_sideViews->SaveSettings();
         if (!isMaximized()) {
             m_settings.FormLeft = x();
             m_settings.FormTop = y();
@@ -1148,6 +1166,37 @@ void TMainForm::SearchActionExecute()
 void TMainForm::DocumentCompletedAt(const QString& address)
 {
     m_historyCombo->Add(QDateTime::currentDateTime(), address);
+    if (m_sideViews && !Closing)
+        m_sideViews->DocumentCompletedAt(address);
+}
+
+void TMainForm::RefreshRootNews()
+{
+    m_sideViews->News().RefreshRootNews();
+}
+
+void TMainForm::CheckForNewVersionActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.CheckForNewVersionActionExecute", [&] {
+        const QUrl updateFile(m_settings.UpdateCheckURL.trimmed());
+        TNewVersionForm::Ask(this, updateFile, TXIniClass::CurrentVersion(), m_dialogs, [this, updateFile] {
+            Kivo::Guarded(LogSink(), "TMainForm.CheckForNewVersionActionExecute", [&] {
+                m_browserList->AddNewBrowserInstance(TNewVersionForm::DownloadPage(updateFile).toString());
+            });
+        });
+    });
+}
+
+void TMainForm::AddToHistory(const QString& address, const QString& title)
+{
+    if (m_sideViews && !m_destroyed)
+        m_sideViews->DocumentCompleted(address, title, true);
+}
+
+void TMainForm::UpdateHistoryTitle(const QString& address, const QString& title)
+{
+    if (m_sideViews && !m_destroyed)
+        m_sideViews->TitleChanged(address, title);
 }
 
 void TMainForm::InsertInURLList(const QString& address)

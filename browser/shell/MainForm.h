@@ -26,6 +26,7 @@ class TFastSearch;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
+class TSideViews;
 struct TAddressInput;
 struct TAddressLookups;
 class QLabel;
@@ -167,6 +168,8 @@ public:
     void OpenFTPperURL(const QString& address) override;
     void InsertInURLList(const QString& address) override;
     void DocumentCompletedAt(const QString& address) override;
+    void AddToHistory(const QString& address, const QString& title) override;
+    void UpdateHistoryTitle(const QString& address, const QString& title) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
@@ -180,6 +183,13 @@ public:
     bool IsActualPageAutoLoginPage(TBrowserClass* page) const;
     // Rebuilds the per-record entries of the autologin menu.
     void RefreshAutoLoginActions();
+
+    // The views of the side panel.
+    TSideViews& SideViews() { return *m_sideViews; }
+    // One root per news feed of the settings (after the options dialog).
+    void RefreshRootNews();
+    // "Nach neuer Version suchen ...": the version dialog over "UpdateCheckURL".
+    void CheckForNewVersionActionExecute();
 
     // Commands on the active page's document.
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
@@ -273,6 +283,7 @@ private:
     TAutologin* m_autologin = nullptr;
     TGroups* m_groups = nullptr;
     TDocumentCommands* m_documentCommands = nullptr;
+    TSideViews* m_sideViews = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

@@ -23,6 +23,8 @@
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/AutologinForm.h"
 #include "browser/sites/GroupForm.h"
+#include "browser/shell/NewNameForm.h"
+#include "browser/systools/NewVersionForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -109,6 +111,15 @@ const TWindowEntry kWindows[] = {
     {"sites/AutologinForm.ui", [](TMainForm& main) -> QWidget* { return new TAutologinForm({}, -1, Dialogs(), &main); }},
     {"sites/GroupForm.ui", [](TMainForm& main) -> QWidget* { return new TGroupForm({}, -1, Dialogs(), &main); }},
     {"sites/AddSiteToGroupForm.ui", [](TMainForm& main) -> QWidget* { return new TAddSiteToGroupForm({}, false, &main); }},
+    {"shell/NewNameForm.ui", [](TMainForm& main) -> QWidget* { return new TNewNameForm(&main); }},
+    {"systools/NewVersionForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         // A port nobody listens on, and no check while the texts are walked.
+         auto* form = new TNewVersionForm(QUrl(QStringLiteral("http://127.0.0.1:9/update.ini")), QStringLiteral("1.0"),
+                                          Dialogs(), &main);
+         form->SetStartDelay(24 * 3600 * 1000);
+         return form;
+     }},
 };
 
 // Texts that read the same in both languages.
@@ -131,6 +142,9 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("SelectedProxyComboBox"), QStringLiteral("EntryList"),
     QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
+    // the side panel's views of favorites, feeds, links and the page's tree
+    QStringLiteral("FavTree"), QStringLiteral("NewsTreeView"), QStringLiteral("OnlyLinksListBox"),
+    QStringLiteral("HTMLTreeView"), QStringLiteral("NameEdit"),
 };
 
 QString PathOf(const QWidget* widget)
