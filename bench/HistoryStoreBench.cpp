@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace {
 
 constexpr int kVisits = 100000;
@@ -86,21 +88,38 @@ void BM_FilterAsTyped(benchmark::State& state)
         steps.append(word.left(n));
     for (int n = word.size() - 1; n >= 0; --n)
         steps.append(word.left(n));
+    // Wall time, and the thread's processor time (the machine may be busy with others).
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (auto _ : state) {
+        // Every round types into a fresh view: no filter is remembered from the last.
+        state.PauseTiming();
+        model.Rebuild();
+        QApplication::processEvents();
+        state.ResumeTiming();
         for (const QString& step : steps) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuStart = cpuMs();
             model.SetFilter(step);
             view.expand(model.index(0, 0));
             view.repaint();
             QApplication::processEvents();
             times.push_back(timer.nsecsElapsed() / 1e6);
+            cpuTimes.push_back(cpuMs() - cpuStart);
         }
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
+    state.counters["cpu_median_ms"] = cpuTimes[cpuTimes.size() / 2];
+    state.counters["cpu_max_ms"] = cpuTimes.back();
 }
 BENCHMARK(BM_FilterAsTyped)->Unit(benchmark::kMillisecond)->Iterations(3);
 

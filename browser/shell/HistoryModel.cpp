@@ -60,6 +60,8 @@ void THistoryModel::CacheEntries()
     qint64 dayStart = 0;
     qint64 dayEnd = -1;
     int julian = 0;
+    if (static_cast<qsizetype>(m_entryDay.size()) < entries.size())
+        m_matchesValid = false;  // the kept matches lack the new entries
     for (qsizetype i = static_cast<qsizetype>(m_entryDay.size()); i < entries.size(); ++i) {
         const THistoryEntry& entry = entries.at(i);
         if (entry.Time < dayStart || entry.Time >= dayEnd) {
@@ -114,14 +116,27 @@ void THistoryModel::SetFilter(const QString& text)
     endResetModel();
 }
 
-void THistoryModel::Build()
+std::vector<int> THistoryModel::Matches()
 {
+    if (!m_matchesValid)
+        m_recent.clear();
+    m_matchesValid = true;
+    for (const TMatches& recent : std::as_const(m_recent)) {
+        if (recent.Filter == m_filter)
+            return recent.Entries;
+    }
     const int count = static_cast<int>(m_entryDay.size());
-    // A longer filter that starts with the last one keeps only some of its matches.
     std::vector<int> matches;
-    if (m_matchesValid && !m_matchesFilter.isEmpty() && m_filter.startsWith(m_matchesFilter)) {
-        matches.reserve(m_matches.size());
-        for (const int e : m_matches) {
+    // The longest earlier filter that this one extends.
+    const TMatches* base = nullptr;
+    for (const TMatches& recent : std::as_const(m_recent)) {
+        if (!recent.Filter.isEmpty() && m_filter.startsWith(recent.Filter)
+            && (!base || recent.Filter.size() > base->Filter.size()))
+            base = &recent;
+    }
+    if (base) {
+        matches.reserve(base->Entries.size());
+        for (const int e : base->Entries) {
             if (m_haystack.at(e).contains(m_filter))
                 matches.push_back(e);
         }
@@ -132,10 +147,74 @@ void THistoryModel::Build()
                 matches.push_back(e);
         }
     }
-    m_matches = matches;
-    m_matchesFilter = m_filter;
-    m_matchesValid = true;
+    m_recent.append({m_filter, matches});
+    if (m_recent.size() > 32)
+        m_recent.removeFirst();
+    return matches;
+}
 
+void THistoryModel::Build()
+{
+    const std::vector<int> matches = Matches();
+    m_days.clear();
+    m_hosts.clear();
+    m_items.clear();
+    m_items.reserve(matches.size());
+    // Visits are stored oldest first: newest first, the days come in runs.
+    bool ordered = true;
+    for (size_t i = 1; i < matches.size() && ordered; ++i)
+        ordered = m_entryDay[matches[i - 1]] <= m_entryDay[matches[i]];
+    if (ordered)
+        Group(matches);
+    else
+        GroupSorted(matches);
+}
+
+void THistoryModel::Group(const std::vector<int>& matches)
+{
+    // Hosts in alphabetical order within a day.
+    std::vector<int> seen(m_hostNames.size(), -1);  // the day run a host was last met in
+    std::vector<int> slot(m_hostNames.size(), 0);
+    std::vector<int> dayHosts;
+    qsizetype end = static_cast<qsizetype>(matches.size());
+    int run = 0;
+    while (end > 0) {
+        const int day = m_entryDay[matches[end - 1]];
+        qsizetype begin = end - 1;
+        while (begin > 0 && m_entryDay[matches[begin - 1]] == day)
+            --begin;
+        dayHosts.clear();
+        for (qsizetype i = end - 1; i >= begin; --i) {
+            const int host = m_entryHost[matches[i]];
+            if (seen[host] != run) {
+                seen[host] = run;
+                slot[host] = 0;
+                dayHosts.push_back(host);
+            }
+            ++slot[host];
+        }
+        std::sort(dayHosts.begin(), dayHosts.end(),
+                  [&](int a, int b) { return m_hostNames.at(a) < m_hostNames.at(b); });
+        m_days.push_back({day, static_cast<int>(m_hosts.size()), static_cast<int>(dayHosts.size())});
+        int offset = static_cast<int>(m_items.size());
+        for (const int host : dayHosts) {
+            const int items = slot[host];
+            m_hosts.push_back({static_cast<int>(m_days.size()) - 1, host, offset, items});
+            slot[host] = offset;  // from here on: the next free place of the host
+            offset += items;
+        }
+        m_items.resize(offset);
+        for (qsizetype i = end - 1; i >= begin; --i) {
+            const int e = matches[i];
+            m_items[slot[m_entryHost[e]]++] = e;
+        }
+        end = begin;
+        ++run;
+    }
+}
+
+void THistoryModel::GroupSorted(const std::vector<int>& matches)
+{
     // Hosts in alphabetical order within a day.
     std::vector<int> hostRank(m_hostNames.size());
     {
@@ -155,11 +234,6 @@ void THistoryModel::Build()
         keys.emplace_back(key, e);
     }
     std::sort(keys.begin(), keys.end());
-
-    m_days.clear();
-    m_hosts.clear();
-    m_items.clear();
-    m_items.reserve(keys.size());
     for (const auto& [key, e] : keys) {
         const int day = m_entryDay[e];
         if (m_days.empty() || m_days.back().JulianDay != day)

@@ -69,8 +69,15 @@ private:
     std::vector<TDay> m_days;
     std::vector<THost> m_hosts;
     std::vector<int> m_items;  // entry indices
-    // Entries kept by the filter before this one (for narrowing as typed).
-    std::vector<int> m_matches;
-    QString m_matchesFilter;
+    // The entries kept by the last filters, newest filter last: a longer filter
+    // narrows the matches of its prefix, and deleting a key finds its filter here.
+    struct TMatches {
+        QString Filter;
+        std::vector<int> Entries;
+    };
+    QList<TMatches> m_recent;
     bool m_matchesValid = false;
+    std::vector<int> Matches();
+    void Group(const std::vector<int>& matches);
+    void GroupSorted(const std::vector<int>& matches);
 };

@@ -158,6 +158,7 @@ TSidePanel::TSidePanel(QWidget* parent)
     , m_animation(new QPropertyAnimation(m_frame, "geometry", this))
     , m_leaveTimer(new QTimer(this))
 {
+    m_frameGuard = m_frame;
     m_frame->setObjectName(QStringLiteral("SidePanelFrame"));
     m_frame->setFrameShape(QFrame::StyledPanel);
     m_frame->setAutoFillBackground(true);
@@ -235,8 +236,8 @@ TSidePanel::TSidePanel(QWidget* parent)
 TSidePanel::~TSidePanel()
 {
     // A frame that slid over the pages belongs to another parent.
-    if (m_frame && m_frame->parentWidget() != this)
-        delete m_frame;
+    if (m_frameGuard && m_frameGuard->parentWidget() != this)
+        delete m_frameGuard.data();
 }
 
 void TSidePanel::Attach(QSplitter* splitter, QWidget* overlayParent)

@@ -125,6 +125,7 @@ private:
     QPointer<QWidget> m_overlayParent;
     QWidget* m_strip;
     QFrame* m_frame;
+    QPointer<QFrame> m_frameGuard;  // the frame may live under another parent
     QLabel* m_caption;
     QToolButton* m_pinButton;
     QSlider* m_trackBar;

@@ -38,7 +38,8 @@ TSideViews::TSideViews(const TParts& parts, TXIniClass& settings, IDialogService
         *m_history, [this](const QString& address) { m_parts.List->AddNewBrowserInstance(address); }, m_log);
     panel.SetGroupBody(TSidePanel::HistoryGroup, m_historyGroup);
     connect(panel.Group(TSidePanel::HistoryGroup), &TSidePanelGroup::OpenChanged, this, [this](bool open) {
-        if (open)
+        // Opened at start-up: the history is read once the first page is on screen.
+        if (open && m_startUpCompleted)
             m_historyGroup->VerlaufGroupOpen();
     });
 
@@ -99,6 +100,8 @@ void TSideViews::StartUpCompleted()
         return;
     // The folders are read once the first page is on screen.
     m_favoritesGroup->FavRefreshActionExecute();
+    if (m_parts.Panel->Group(TSidePanel::HistoryGroup)->IsOpen())
+        m_historyGroup->VerlaufGroupOpen();
     ApplySettings();
 }
 
