@@ -65,7 +65,7 @@ void BM_LoadStore(benchmark::State& state)
 {
     for (auto _ : state) {
         THistoryStore store(Fixture().FileName);
-        benchmark::DoNotOptimize(store.Entries().size());
+        benchmark::DoNotOptimize(store.Count());
     }
 }
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);

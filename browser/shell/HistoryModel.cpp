@@ -45,25 +45,25 @@ QString THistoryModel::HostOf(const QString& address)
 
 void THistoryModel::CacheEntries()
 {
-    const QList<THistoryEntry>& entries = m_store.Entries();
-    if (static_cast<qsizetype>(m_entryDay.size()) > entries.size()) {
+    const qsizetype count = m_store.Count();
+    if (static_cast<qsizetype>(m_entryDay.size()) > count) {
         // The store was cleared or compacted: cache anew.
         m_entryDay.clear();
         m_entryHost.clear();
         m_haystack.clear();
         m_matchesValid = false;
     }
-    m_entryDay.reserve(entries.size());
-    m_entryHost.reserve(entries.size());
-    m_haystack.reserve(entries.size());
+    m_entryDay.reserve(count);
+    m_entryHost.reserve(count);
+    m_haystack.reserve(count);
     // Day boundaries in local time, computed once per day met.
     qint64 dayStart = 0;
     qint64 dayEnd = -1;
     int julian = 0;
-    if (static_cast<qsizetype>(m_entryDay.size()) < entries.size())
+    if (static_cast<qsizetype>(m_entryDay.size()) < count)
         m_matchesValid = false;  // the kept matches lack the new entries
-    for (qsizetype i = static_cast<qsizetype>(m_entryDay.size()); i < entries.size(); ++i) {
-        const THistoryEntry& entry = entries.at(i);
+    for (qsizetype i = static_cast<qsizetype>(m_entryDay.size()); i < count; ++i) {
+        const THistoryEntry entry = m_store.Entry(int(i));
         if (entry.Time < dayStart || entry.Time >= dayEnd) {
             const QDate date = QDateTime::fromMSecsSinceEpoch(entry.Time).date();
             julian = static_cast<int>(date.toJulianDay());
@@ -98,7 +98,7 @@ void THistoryModel::StoreChanged(int index)
         m_entryHost.clear();
         m_haystack.clear();
     } else if (index < m_haystack.size()) {
-        const THistoryEntry& entry = m_store.Entries().at(index);
+        const THistoryEntry entry = m_store.Entry(index);
         m_haystack[index] = (entry.Address + u'\n' + entry.Title).toLower();
     }
     Rebuild();
@@ -325,10 +325,9 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const
     }
     const THost& host = m_hosts[id - 1 - days];
     const int entryIndex = m_items[host.FirstItem + index.row()];
-    const QList<THistoryEntry>& entries = m_store.Entries();
-    if (entryIndex >= entries.size())
+    if (entryIndex >= m_store.Count())
         return {};
-    const THistoryEntry& entry = entries.at(entryIndex);
+    const THistoryEntry entry = m_store.Entry(entryIndex);
     switch (role) {
     case Qt::DisplayRole:
         return entry.Title.isEmpty() ? entry.Address : entry.Title;

@@ -15,12 +15,6 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 // A title line names the newest visit of its address among this many.
 constexpr int kTitleSearchDepth = 2000;
 
-QString Field(const char* begin, const char* end)
-{
-    const QString text = QString::fromUtf8(begin, end - begin);
-    return std::memchr(begin, '\\', end - begin) ? THistoryStore::Unescape(text) : text;
-}
-
 }  // namespace
 
 THistoryStore::THistoryStore(QString fileName, QObject* parent)
@@ -107,41 +101,48 @@ QByteArray THistoryStore::EncodeRecord(char kind, const THistoryEntry& entry)
     return line;
 }
 
-QList<THistoryEntry> THistoryStore::Parse(const QByteArray& data, int* records)
+void THistoryStore::IndexFrom(qsizetype offset)
 {
-    QList<THistoryEntry> entries;
-    entries.reserve(data.size() / 80);
-    int lines = 0;
-    const char* pos = data.constData();
-    const char* const end = pos + data.size();
+    const char* const base = m_data.constData();
+    const char* pos = base + offset;
+    const char* const end = base + m_data.size();
     while (pos < end) {
         const char* lineEnd = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
         if (!lineEnd)
             lineEnd = end;  // a last line cut short by a crash is read as far as it goes
-        const char* fields[4];
-        int count = 0;
-        fields[count++] = pos;
-        for (const char* p = pos; p < lineEnd && count < 4; ++p) {
-            if (*p == '\t')
-                fields[count++] = p + 1;
-        }
-        ++lines;
-        // A last line cut short by a crash may lack its title.
-        if (count == 3)
-            fields[count++] = lineEnd + 1;
-        if (count == 4 && fields[1] - fields[0] == 2 && (*pos == 'V' || *pos == 'T')) {
-            bool ok = false;
-            const qint64 time = QByteArray::fromRawData(fields[1], fields[2] - fields[1] - 1).toLongLong(&ok);
-            if (ok) {
-                QString address = Field(fields[2], fields[3] - 1);
-                QString title = fields[3] > lineEnd ? QString() : Field(fields[3], lineEnd);
-                if (*pos == 'V') {
-                    entries.append({time, std::move(address), std::move(title)});
+        const char* p = pos;
+        const char kind = *p;
+        if ((kind == 'V' || kind == 'T') && lineEnd - p > 2 && p[1] == '\t') {
+            p += 2;
+            qint64 time = 0;
+            const char* digits = p;
+            while (p < lineEnd && *p >= '0' && *p <= '9' && p - digits < 18)
+                time = time * 10 + (*p++ - '0');
+            if (p > digits && p < lineEnd && *p == '\t') {
+                const char* address = ++p;
+                p = static_cast<const char*>(std::memchr(address, '\t', lineEnd - address));
+                if (!p)
+                    p = lineEnd;
+                const bool addressEscaped = std::memchr(address, '\\', p - address) != nullptr;
+                TRecord record{time, qint32(address - base), qint32(p - address), qint32(lineEnd - base), 0,
+                               addressEscaped, false};
+                if (p < lineEnd) {
+                    const char* title = p + 1;
+                    record.Title = qint32(title - base);
+                    record.TitleLength = qint32(lineEnd - title);
+                    record.TitleEscaped = std::memchr(title, '\\', lineEnd - title) != nullptr;
+                }
+                if (kind == 'V') {
+                    m_index.push_back(record);
                 } else {
-                    const qsizetype stop = std::max<qsizetype>(0, entries.size() - kTitleSearchDepth);
-                    for (qsizetype i = entries.size() - 1; i >= stop; --i) {
-                        if (entries[i].Address == address) {
-                            entries[i].Title = std::move(title);
+                    const qsizetype stop = std::max<qsizetype>(0, qsizetype(m_index.size()) - kTitleSearchDepth);
+                    for (qsizetype i = qsizetype(m_index.size()) - 1; i >= stop; --i) {
+                        TRecord& visit = m_index[i];
+                        if (visit.AddressLength == record.AddressLength
+                            && std::memcmp(base + visit.Address, base + record.Address, record.AddressLength) == 0) {
+                            visit.Title = record.Title;
+                            visit.TitleLength = record.TitleLength;
+                            visit.TitleEscaped = record.TitleEscaped;
                             break;
                         }
                     }
@@ -149,10 +150,26 @@ QList<THistoryEntry> THistoryStore::Parse(const QByteArray& data, int* records)
             }
         }
         pos = lineEnd + 1;
+        ++m_records;
     }
-    if (records)
-        *records = lines;
-    return entries;
+}
+
+QString THistoryStore::Text(qint32 position, qint32 length, bool escaped) const
+{
+    const QString text = QString::fromUtf8(m_data.constData() + position, length);
+    return escaped ? Unescape(text) : text;
+}
+
+QString THistoryStore::Address(int index) const
+{
+    const TRecord& record = m_index[index];
+    return Text(record.Address, record.AddressLength, record.AddressEscaped);
+}
+
+QString THistoryStore::Title(int index) const
+{
+    const TRecord& record = m_index[index];
+    return Text(record.Title, record.TitleLength, record.TitleEscaped);
 }
 
 void THistoryStore::Load()
@@ -160,19 +177,32 @@ void THistoryStore::Load()
     if (m_loaded)
         return;
     m_loaded = true;
+    m_records = 0;
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    m_entries = Parse(file.readAll(), &m_records);
+    m_data = file.readAll();
     file.close();
+    m_index.reserve(m_data.size() / 96);
+    IndexFrom(0);
     if (m_records > MaxRecords)
         Compact();
 }
 
-const QList<THistoryEntry>& THistoryStore::Entries()
+int THistoryStore::Count()
 {
     Load();
-    return m_entries;
+    return static_cast<int>(m_index.size());
+}
+
+QList<THistoryEntry> THistoryStore::Entries()
+{
+    Load();
+    QList<THistoryEntry> entries;
+    entries.reserve(qsizetype(m_index.size()));
+    for (int i = 0; i < static_cast<int>(m_index.size()); ++i)
+        entries.append(Entry(i));
+    return entries;
 }
 
 bool THistoryStore::Append(const QByteArray& line)
@@ -186,20 +216,25 @@ bool THistoryStore::Append(const QByteArray& line)
         file.setPermissions(kOwnerOnly);
     const bool written = file.write(line) == line.size();
     file.close();
-    ++m_records;
-    if (m_loaded && m_records > MaxRecords)
+    if (!m_loaded) {
+        ++m_records;
+        return written;
+    }
+    const qsizetype offset = m_data.size();
+    m_data += line;
+    IndexFrom(offset);
+    if (m_records > MaxRecords)
         return Compact() && written;
     return written;
 }
 
 bool THistoryStore::Compact()
 {
-    if (m_entries.size() > KeptAfterCompaction)
-        m_entries.remove(0, m_entries.size() - KeptAfterCompaction);
+    const qsizetype first = std::max<qsizetype>(0, qsizetype(m_index.size()) - KeptAfterCompaction);
     QByteArray data;
-    data.reserve(m_entries.size() * 96);
-    for (const THistoryEntry& entry : std::as_const(m_entries))
-        data += EncodeRecord('V', entry);
+    data.reserve(m_data.size());
+    for (qsizetype i = first; i < qsizetype(m_index.size()); ++i)
+        data += EncodeRecord('V', Entry(int(i)));
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -207,39 +242,45 @@ bool THistoryStore::Compact()
     if (!file.commit())
         return false;
     QFile::setPermissions(m_fileName, kOwnerOnly);
-    m_records = static_cast<int>(m_entries.size());
+    m_data = data;
+    m_index.clear();
+    m_records = 0;
+    IndexFrom(0);
     Q_EMIT Changed(-1);
     return true;
 }
 
 bool THistoryStore::AddToHistory(const QString& address, const QString& title, const QDateTime& time)
 {
-    THistoryEntry entry{time.toMSecsSinceEpoch(), address, title};
-    const QByteArray line = EncodeRecord('V', entry);
+    const QByteArray line = EncodeRecord('V', {time.toMSecsSinceEpoch(), address, title});
     // Not read yet: the line waits in the file for the first reading.
     if (!m_loaded)
         return Append(line);
-    m_entries.append(std::move(entry));
-    const int index = static_cast<int>(m_entries.size()) - 1;
+    const int records = m_records;
     const bool written = Append(line);
-    Q_EMIT Changed(index < m_entries.size() ? index : -1);
+    // A compaction has told the whole change already.
+    if (m_records == records + 1)
+        Q_EMIT Changed(static_cast<int>(m_index.size()) - 1);
     return written;
 }
 
 bool THistoryStore::UpdateTitle(const QString& address, const QString& title)
 {
+    const QByteArray line = EncodeRecord('T', {QDateTime::currentMSecsSinceEpoch(), address, title});
     if (!m_loaded)
-        return Append(EncodeRecord('T', {QDateTime::currentMSecsSinceEpoch(), address, title}));
-    const qsizetype stop = std::max<qsizetype>(0, m_entries.size() - kTitleSearchDepth);
-    for (qsizetype i = m_entries.size() - 1; i >= stop; --i) {
-        THistoryEntry& entry = m_entries[i];
-        if (entry.Address != address)
+        return Append(line);
+    const QByteArray key = Escape(address).toUtf8();
+    const qsizetype stop = std::max<qsizetype>(0, qsizetype(m_index.size()) - kTitleSearchDepth);
+    for (qsizetype i = qsizetype(m_index.size()) - 1; i >= stop; --i) {
+        const TRecord& visit = m_index[i];
+        if (visit.AddressLength != key.size() || std::memcmp(m_data.constData() + visit.Address, key.constData(), key.size()) != 0)
             continue;
-        if (entry.Title == title)
+        if (Title(int(i)) == title)
             return true;
-        entry.Title = title;
-        const bool written = Append(EncodeRecord('T', {QDateTime::currentMSecsSinceEpoch(), address, title}));
-        Q_EMIT Changed(static_cast<int>(i));
+        const int records = m_records;
+        const bool written = Append(line);
+        if (m_records == records + 1)
+            Q_EMIT Changed(static_cast<int>(i));
         return written;
     }
     return false;
@@ -248,7 +289,8 @@ bool THistoryStore::UpdateTitle(const QString& address, const QString& title)
 bool THistoryStore::Clear()
 {
     m_loaded = true;
-    m_entries.clear();
+    m_data.clear();
+    m_index.clear();
     m_records = 0;
     bool ok = true;
     if (QFile::exists(m_fileName)) {
