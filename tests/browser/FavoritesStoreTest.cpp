@@ -2,12 +2,12 @@
 // are refused, moves never replace a file, deletes go to the trash, and
 // bookmark files travel out and back in; the tree group opens favorites.
 
+#include "RecordingDesktop.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/FavoritesGroup.h"
 #include "browser/shell/FavoritesStore.h"
-#include "common/DesktopServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,21 +214,6 @@ TEST(FavoritesStore, BookmarkFileRoundTrip)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Ebene %1").arg(TFavoritesStore::MaxImportDepth)));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/../x.url")));
 }
-
-class TRecordingDesktop : public IDesktopServices {
-public:
-    bool OpenUrl(const QUrl& url) override
-    {
-        Opened.append(url);
-        return true;
-    }
-    void StartProgram(const QString&, const QStringList&, std::function<void(bool)> done) override
-    {
-        if (done)
-            done(false);
-    }
-    QList<QUrl> Opened;
-};
 
 TEST(FavoritesGroup, OpensItemsButNeverAboutBlank)
 {

@@ -2,6 +2,7 @@
 // Enter, its context menu ticks the refresh entry of the active page, the
 // rename dialog, and where the page area starts, pinned and sliding.
 
+#include "RecordingDesktop.h"
 #include "ScriptedDialogs.h"
 #include "PreparedSettings.h"
 #include "support/EventWait.h"
@@ -9,6 +10,7 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
+#include "browser/shell/ExplorerGroup.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/NewNameForm.h"
 #include "browser/shell/OpenPagesGroup.h"
@@ -18,7 +20,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
 #include <QFrame>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -200,6 +207,30 @@ TEST_F(SidePanelTest, GroupsOpenAsTheirKeysSay)
     EXPECT_FALSE(Form->Settings().GroupOpenedOpenPages);
     EXPECT_TRUE(Form->Settings().GroupOpenedHist);
     EXPECT_FALSE(Form->Settings().GroupOpenedFav);
+}
+
+TEST(ExplorerGroup, OpensFilesButNotFolders)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("Ordner"));
+    QFile file(dir.path() + QStringLiteral("/Datei.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TRecordingDesktop desktop;
+    TExplorerGroup group([&]() -> IDesktopServices& { return desktop; }, {});
+    EXPECT_FALSE(group.IsShown());
+    group.ShowLocalExplorer(dir.path());
+    QFileSystemModel* model = group.Model();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex root = model->index(dir.path());
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return model->rowCount(root) == 2; }, 10000));
+    group.ShellTreeViewDblClick(model->index(dir.path() + QStringLiteral("/Ordner")));
+    EXPECT_TRUE(desktop.Opened.isEmpty());
+    group.ShellTreeViewDblClick(model->index(dir.path() + QStringLiteral("/Datei.txt")));
+    EXPECT_EQ(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(dir.path() + QStringLiteral("/Datei.txt"))});
+    group.HideLocalExplorer();
+    EXPECT_FALSE(group.IsShown());
+    EXPECT_EQ(group.ShellTreeView()->model(), nullptr);
 }
 
 }  // namespace
