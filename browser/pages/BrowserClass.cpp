@@ -303,6 +303,8 @@ void TBrowserClass::WebBrowserTitleChange(const QString& text)
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserTitleChange", [&] {
         if (Title.isEmpty() || !KeepName)
             Title = text.trimmed();
+        if (m_inHistory)
+            m_host.UpdateHistoryTitle(m_webBrowser->Url().toString(), text.trimmed());
         if (!IsActive())
             return;
         QString caption = kApplicationTitle;
@@ -323,6 +325,7 @@ void TBrowserClass::WebBrowserLoadStarted()
 {
     ++m_loadSerial;
     m_dialogsThisLoad = 0;
+    m_inHistory = false;
 }
 
 void TBrowserClass::WebBrowserDocumentComplete(bool ok)
@@ -344,6 +347,10 @@ void TBrowserClass::DocumentCompleted(bool ok)
         if (m_host.Settings().Verbose)
             Log(QStringLiteral("Lade ") + address);
         m_host.DocumentCompletedAt(address);
+        if (ok && !m_inHistory) {
+            m_inHistory = true;
+            m_host.AddToHistory(address, m_webBrowser->Title().trimmed());
+        }
         if (QTreeWidgetItem* entry = ListEntry()) {
             entry->setText(0, Title.isEmpty() ? address : Title);
             SetTabName();

@@ -139,6 +139,8 @@ private:
     // Counts the loads of the page; a completion is handled only for its own load.
     quint64 m_loadSerial = 0;
     int m_dialogsThisLoad = 0;
+    // The current load is recorded in the history: later titles update it.
+    bool m_inHistory = false;
     int m_dialogDepth = 0;
     bool m_closeAfterDialog = false;
     QIcon m_favIcon;

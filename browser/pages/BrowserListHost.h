@@ -56,6 +56,10 @@ public:
     virtual void InsertInURLList(const QString& /*address*/) {}
     // A page completed a document at this address (the history combo).
     virtual void DocumentCompletedAt(const QString& /*address*/) {}
+    // A page loaded a document without error: the history records the visit.
+    virtual void AddToHistory(const QString& /*address*/, const QString& /*title*/) {}
+    // The page of a recorded visit changed its title.
+    virtual void UpdateHistoryTitle(const QString& /*address*/, const QString& /*title*/) {}
     // The status pane shows a text of the active page (the address under the mouse).
     virtual void ShowStatusText(const QString& text) = 0;
     // A script of a page asks for a message box: a modal box with the text as

@@ -47,6 +47,10 @@ constexpr TActionData kActions[] = {
     {"GetURLAction",                43, "F4",                   false},
     {"BrowserSearchAction",         11, "Ctrl+F",               false},
     {"SearchAction",               519, "F3",                   false},
+    {"ShowSidePanelManualAction",  182, "F8",                   false},
+    {"FillLinkListAction",           0, nullptr,                false},
+    {"FavRefreshAction",             1, nullptr,                false},
+    {"RefreshHistoryTreeAction",     2, nullptr,                false},
 };
 
 // Category "Bearbeiten".
@@ -106,6 +110,21 @@ constexpr TActionData kPageToolActions[] = {
     {"ShowCacheAction",         21, "Ctrl+Alt+C",  false},
     {"DeleteIECacheAction",     89, nullptr,       false},
 };
+
+// Category "Favoritenverwaltung".
+constexpr TActionData kFavoritesActions[] = {
+    {"AddFavAction",         17, "Ctrl+Alt+F",  false},
+    {"FavInExplorerAction",  37, nullptr,       false},
+    {"OrganizeFavAction",    42, nullptr,       false},
+    {"DeleteFavAction",      85, nullptr,       false},
+    {"FavImportAction",      86, nullptr,       false},
+    {"FavExportAction",      87, nullptr,       false},
+};
+
+// Category "Hilfe".
+constexpr TActionData kHelpActions[] = {
+    {"CheckForNewVersionAction", 136, nullptr,  false},
+};
 // clang-format on
 
 struct TActionTable {
@@ -122,6 +141,8 @@ const TActionTable kTables[] = {
     {"Bearbeiten", kEditActions},
     {"FTP", kFTPActions},
     {nullptr, kPageToolActions},
+    {"Favoritenverwaltung", kFavoritesActions},
+    {"Hilfe", kHelpActions},
 };
 
 }  // namespace

@@ -22,6 +22,10 @@
 #include "browser/shell/FTPClientControl.h"
 #include "browser/shell/HistoryCombo.h"
 #include "browser/shell/SearchForm.h"
+#include "browser/shell/SidePanel.h"
+#include "browser/shell/SideViews.h"
+#include "browser/systools/NewsFeeds.h"
+#include "browser/systools/NewVersionForm.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/sites/AliasForm.h"
 #include "browser/sites/ProxyController.h"
@@ -132,7 +136,8 @@ void TMainForm::FormCreate()
         m_fastSearch = new TFastSearch(
             SearchWords, m_settings, [this](const QString& address) { return m_browserList->AddNewBrowserInstance(address); },
             LogSink(), this);
-        m_ui->SideChannelLayout->addWidget(m_fastSearch->Group());
+        m_ui->SidePanel->Attach(m_ui->PageSplitter, m_ui->CentralPanel);
+        m_ui->SidePanel->SetGroupBody(TSidePanel::QuickSearchGroup, m_fastSearch->Group());
         m_findBar = new TFindBar([this] { return m_browserList->GetActive(); }, this);
         m_ui->CentralLayout->addWidget(m_findBar);
         m_historyCombo = new THistoryCombo(this);
@@ -175,6 +180,13 @@ void TMainForm::FormCreate()
              dynamic_cast<IEngineProfile*>(&m_factory)},
             m_dialogs, LogSink(), this);
         connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
+        m_sideViews = new TSideViews({this, m_ui->SidePanel, m_ui->BrowserItemsListBox, m_browserList.get(), m_actions.get()},
+                                     m_settings, m_dialogs, [this]() -> IDesktopServices& {
+                                         if (!m_desktop)
+                                             m_desktop = std::make_unique<TQtDesktopServices>();
+                                         return *m_desktop;
+                                     },
+                                     LogSink(), this);
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);
         m_timePane->setObjectName(QStringLiteral("TimeStatusPane"));
@@ -243,6 +255,7 @@ void TMainForm::BindActions()
         {"EditAliasAction", &TMainForm::EditAliasActionExecute},
         {"BrowserSearchAction", &TMainForm::BrowserSearchActionExecute},
         {"SearchAction", &TMainForm::SearchActionExecute},
+        {"CheckForNewVersionAction", &TMainForm::CheckForNewVersionActionExecute},
     };
     m_actions->Bind(this, handlers);
     const TActionBinding<TAutologin> autoLoginHandlers[] = {
@@ -411,6 +424,7 @@ void TMainForm::CompleteStartUp()
         if (m_settings.ShowCPUInStatusBar)
             GetProcessorCount();
         m_pageTools->ReopenTools();
+        m_sideViews->StartUpCompleted();
     });
 }
 
@@ -427,6 +441,7 @@ void TMainForm::LoadSettings()
         InitializeLanguage();
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
+        m_sideViews->LoadSettings();
         ApplySettings();
     });
 }
@@ -445,6 +460,7 @@ void TMainForm::ApplySettings(bool askForTabs)
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();
+        m_sideViews->ApplySettings();
         InitializeTabState(askForTabs);
         for (int i = 0; i < m_browserList->Count(); ++i)
             m_browserList->GetList(i)->SetTabName();
@@ -501,6 +517,7 @@ void TMainForm::OptionenActionExecute()
                                       GetProcessorCount();
                                   if (!m_settings.ShowMemInStatusBar)
                                       m_datePane->setText(DatePaneText(QDate::currentDate()));
+                                  RefreshRootNews();
                               });
                           });
     });
@@ -617,6 +634,7 @@ void TMainForm::SaveSettings()
     Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
         m_settings.ShowStatusPageControl = m_statusArea->IsShown();
+        m_sideViews->SaveSettings();
         if (!isMaximized()) {
             m_settings.FormLeft = x();
             m_settings.FormTop = y();
@@ -1373,6 +1391,37 @@ void TMainForm::DocumentCompletedAt(const QString& address)
 {
     m_historyCombo->Add(QDateTime::currentDateTime(), address);
     m_pageTools->RefreshHTMLCode();
+    if (m_sideViews && !Closing)
+        m_sideViews->DocumentCompletedAt(address);
+}
+
+void TMainForm::RefreshRootNews()
+{
+    m_sideViews->News().RefreshRootNews();
+}
+
+void TMainForm::CheckForNewVersionActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.CheckForNewVersionActionExecute", [&] {
+        const QUrl updateFile(m_settings.UpdateCheckURL.trimmed());
+        TNewVersionForm::Ask(this, updateFile, TXIniClass::CurrentVersion(), m_dialogs, [this, updateFile] {
+            Kivo::Guarded(LogSink(), "TMainForm.CheckForNewVersionActionExecute", [&] {
+                m_browserList->AddNewBrowserInstance(TNewVersionForm::DownloadPage(updateFile).toString());
+            });
+        });
+    });
+}
+
+void TMainForm::AddToHistory(const QString& address, const QString& title)
+{
+    if (m_sideViews && !m_destroyed)
+        m_sideViews->DocumentCompleted(address, title, true);
+}
+
+void TMainForm::UpdateHistoryTitle(const QString& address, const QString& title)
+{
+    if (m_sideViews && !m_destroyed)
+        m_sideViews->TitleChanged(address, title);
 }
 
 void TMainForm::InsertInURLList(const QString& address)

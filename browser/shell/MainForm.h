@@ -27,6 +27,7 @@ class TFTPClientControl;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
+class TSideViews;
 struct TAddressInput;
 struct TAddressLookups;
 class QLabel;
@@ -172,6 +173,8 @@ public:
     void OpenFTPperURL(const QString& address) override;
     void InsertInURLList(const QString& address) override;
     void DocumentCompletedAt(const QString& address) override;
+    void AddToHistory(const QString& address, const QString& title) override;
+    void UpdateHistoryTitle(const QString& address, const QString& title) override;
     void ShowStatusText(const QString& text) override;
     QMessageBox::StandardButton ShowScriptDialog(const QString& text, TDialogType type,
                                                  QMessageBox::StandardButtons buttons) override;
@@ -194,6 +197,12 @@ public:
     int FTPNameExists(const QString& name);
     void RefreshFTPActions();
     void DeleteAllFTPClients();
+    // The views of the side panel.
+    TSideViews& SideViews() { return *m_sideViews; }
+    // One root per news feed of the settings (after the options dialog).
+    void RefreshRootNews();
+    // "Nach neuer Version suchen ...": the version dialog over "UpdateCheckURL".
+    void CheckForNewVersionActionExecute();
 
     // Commands on the active page's document.
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
@@ -316,6 +325,7 @@ private:
     TDocumentCommands* m_documentCommands = nullptr;
     TFTPClientControl* m_ftpClients = nullptr;
     TPageTools* m_pageTools = nullptr;
+    TSideViews* m_sideViews = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

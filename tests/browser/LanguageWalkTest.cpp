@@ -29,6 +29,8 @@
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
 #include "browser/pagetools/ZoneInfoForm.h"
+#include "browser/shell/NewNameForm.h"
+#include "browser/systools/NewVersionForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -137,6 +139,15 @@ const TWindowEntry kWindows[] = {
          form->SetReplaceMode(true);
          return form;
      }},
+    {"shell/NewNameForm.ui", [](TMainForm& main) -> QWidget* { return new TNewNameForm(&main); }},
+    {"systools/NewVersionForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         // A port nobody listens on, and no check while the texts are walked.
+         auto* form = new TNewVersionForm(QUrl(QStringLiteral("http://127.0.0.1:9/update.ini")), QStringLiteral("1.0"),
+                                          Dialogs(), &main);
+         form->SetStartDelay(24 * 3600 * 1000);
+         return form;
+     }},
 };
 
 // Texts that read the same in both languages.
@@ -162,6 +173,9 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
     // the caret and size panes of the page tools
     QStringLiteral("CaretPanel"), QStringLiteral("SizePanel"), QStringLiteral("Memo"),
+    // the side panel's views of favorites, feeds, links and the page's tree
+    QStringLiteral("FavTree"), QStringLiteral("NewsTreeView"), QStringLiteral("OnlyLinksListBox"),
+    QStringLiteral("HTMLTreeView"), QStringLiteral("NameEdit"),
 };
 
 QString PathOf(const QWidget* widget)

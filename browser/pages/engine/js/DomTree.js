@@ -2,8 +2,10 @@
 // (first child, next sibling, parent) from the topmost ancestor of the body:
 // for each node in document order [depth, node type, node name, value,
 // [attribute name, value, ...]]. Values are cut to 256 characters (enough to
-// tell whether they need cutting); the walk stops at KIVO_INPUT nodes and says so.
+// tell whether they need cutting); the walk stops at KIVO_INPUT nodes and says
+// so, and does not go deeper than maxDepth levels (a deeper part is left out).
 var limit = KIVO_INPUT;
+var maxDepth = 512;
 var cut = function(text) { return text.length > 256 ? text.substring(0, 256) : text; };
 var top = document.body || document.documentElement;
 while (top && top.parentNode)
@@ -27,6 +29,10 @@ while (node !== null) {
     var value = type === 3 || type === 8 ? cut(node.nodeValue || '') : '';
     nodes.push([depth, type, node.nodeName, value, attributes]);
     var child = node.firstChild;
+    if (child !== null && depth + 1 >= maxDepth) {
+        truncated = true;
+        child = null;
+    }
     if (child !== null) {
         node = child;
         ++depth;
