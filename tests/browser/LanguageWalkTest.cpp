@@ -42,6 +42,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "browser/systools/AboutForm.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,6 +111,7 @@ const TWindowEntry kWindows[] = {
     {"sites/AutologinForm.ui", [](TMainForm& main) -> QWidget* { return new TAutologinForm({}, -1, Dialogs(), &main); }},
     {"sites/GroupForm.ui", [](TMainForm& main) -> QWidget* { return new TGroupForm({}, -1, Dialogs(), &main); }},
     {"sites/AddSiteToGroupForm.ui", [](TMainForm& main) -> QWidget* { return new TAddSiteToGroupForm({}, false, &main); }},
+    {"systools/AboutForm.ui", [](TMainForm& main) -> QWidget* { return new TAboutForm({}, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -132,6 +135,10 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("SelectedProxyComboBox"), QStringLiteral("EntryList"),
     QStringLiteral("AliasEditor"), QStringLiteral("SearchEditor"), QStringLiteral("NewsEditor"),
     QStringLiteral("TranslationEditor"), QStringLiteral("ProxyGrid"), QStringLiteral("BlockedURLsEditor"),
+    // the facts of the About box and its version
+    QStringLiteral("Editor"), QStringLiteral("ListView"), QStringLiteral("VersionLabel"),
+    // the user's own tools (its title is checked on the menu bar)
+    QStringLiteral("ToolsMenu"),
 };
 
 QString PathOf(const QWidget* widget)
