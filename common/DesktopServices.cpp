@@ -30,3 +30,17 @@ void TQtDesktopServices::StartProgram(const QString& program, const QStringList&
     });
     process->start(program, arguments);
 }
+
+bool TQtDesktopServices::StartDetached(const QString& program, const QStringList& arguments, const QString& folder,
+                                       QString* error)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    if (process.startDetached())
+        return true;
+    if (error)
+        *error = process.errorString();
+    return false;
+}

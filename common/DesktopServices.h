@@ -19,6 +19,16 @@ public:
     // ended, whether it ran and exited with 0.
     virtual void StartProgram(const QString& program, const QStringList& arguments,
                               std::function<void(bool)> done) = 0;
+    // Starts a program detached in folder with an argument list (no shell)
+    // and does not wait for it; false with the reason when it could not start.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder,
+                               QString* error)
+    {
+        (void)program, (void)arguments, (void)folder;
+        if (error)
+            *error = QStringLiteral("not supported");
+        return false;
+    }
 };
 
 // QDesktopServices::openUrl.
@@ -28,4 +38,7 @@ public:
     // QProcess.
     void StartProgram(const QString& program, const QStringList& arguments,
                       std::function<void(bool)> done) override;
+    // QProcess::startDetached.
+    bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder,
+                       QString* error) override;
 };

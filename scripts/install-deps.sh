@@ -13,6 +13,7 @@ PACKAGES=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev
   python3-pyftpdlib
+  smbclient
   xdg-utils
   libbenchmark-dev hyperfine
   xvfb xauth imagemagick

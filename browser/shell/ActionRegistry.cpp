@@ -121,9 +121,59 @@ constexpr TActionData kFavoritesActions[] = {
     {"FavExportAction",      87, nullptr,       false},
 };
 
+// Category "Windows-Extras": stand-ins for the Windows tools (browser/systools/WindowsTools.json).
+constexpr TActionData kWindowsExtraActions[] = {
+    {"certmgrAction",                       47, nullptr,  false},
+    {"ciadvAction",                         48, nullptr,  false},
+    {"compmgmtAction",                      49, nullptr,  false},
+    {"devmgmtAction",                       50, nullptr,  false},
+    {"dfrgAction",                          51, nullptr,  false},
+    {"diskmgmtAction",                      52, nullptr,  false},
+    {"eventvwrAction",                      53, nullptr,  false},
+    {"fsmgmtAction",                        54, nullptr,  false},
+    {"gpeditAction",                        55, nullptr,  false},
+    {"lusrmgrAction",                       56, nullptr,  false},
+    {"ntmsmgrAction",                       57, nullptr,  false},
+    {"ntmsoprqAction",                      58, nullptr,  false},
+    {"perfmonAction",                       59, nullptr,  false},
+    {"rsopAction",                          60, nullptr,  false},
+    {"secpolAction",                        61, nullptr,  false},
+    {"servicesAction",                      62, nullptr,  false},
+    {"wmimgmtAction",                       63, nullptr,  false},
+    {"comexpAction",                        64, nullptr,  false},
+    {"RegEditAction",                       65, nullptr,  false},
+    {"CalcAction",                          88, nullptr,  false},
+    {"MSSystemInformationAction",          163, nullptr,  false},
+    {"ShowXPKeyMgrAction",                 920, nullptr,  false},
+    {"GotoControlPanelAction",             106, nullptr,  false},
+    {"ReloadControlPanelAppletsAction",    921, nullptr,  false},
+    {"MouseControlPanelAction",            922, nullptr,  false},
+    {"KeyboardControlPanelAction",         923, nullptr,  false},
+    {"EingabehilfenAction",                924, nullptr,  false},
+    {"SoftwareControlPanelAction",         925, nullptr,  false},
+    {"ViewControlPanelAction",             926, nullptr,  false},
+    {"CountryControlPanelAction",          927, nullptr,  false},
+    {"GameControllerAction",               928, nullptr,  false},
+    {"SoundsMultimediaControlPanelAction", 929, nullptr,  false},
+    {"TelefonControlPanelAction",          930, nullptr,  false},
+    {"SystemControlPanelAction",           931, nullptr,  false},
+    {"DateTimeAction",                     932, nullptr,  false},
+    {"OpenWithBoxAction",                  933, nullptr,  false},
+    {"InfoboxAction",                      934, nullptr,  false},
+    {"TelnetAction",                       935, nullptr,  false},
+    {"ShowDosAction",                       75, nullptr,  false},
+    {"ExFindAction",                       133, nullptr,  false},
+};
+
+// Category "Werkzeuge".
+constexpr TActionData kToolsActions[] = {
+    {"ModifyToolsAction", 180, nullptr,  false},
+};
+
 // Category "Hilfe".
 constexpr TActionData kHelpActions[] = {
     {"CheckForNewVersionAction", 136, nullptr,  false},
+    {"AboutAction", 41, nullptr,  false},
 };
 // clang-format on
 
@@ -142,6 +192,8 @@ const TActionTable kTables[] = {
     {"FTP", kFTPActions},
     {nullptr, kPageToolActions},
     {"Favoritenverwaltung", kFavoritesActions},
+    {"Windows-Extras", kWindowsExtraActions},
+    {"Werkzeuge", kToolsActions},
     {"Hilfe", kHelpActions},
 };
 

@@ -20,6 +20,11 @@
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
 #include "browser/shell/FTPClientControl.h"
+#include "browser/systools/ToolsControl.h"
+#include "browser/systools/AboutForm.h"
+#include "Version.h"
+#include "browser/systools/SystemFacts.h"
+#include "browser/pages/engine/EngineVersion.h"
 #include "browser/shell/HistoryCombo.h"
 #include "browser/shell/SearchForm.h"
 #include "browser/shell/SidePanel.h"
@@ -104,7 +109,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    m_startTick = QDateTime::currentMSecsSinceEpoch();
+    m_startTick = SystemFacts::MonotonicMs();
     m_captionFlash = new TCaptionFlash(this);
     m_statusLog = new TStatusLog(this);
     m_statusArea = new TStatusArea({m_ui->StatusPanel, m_ui->StatusPageControl, m_ui->StatusMemo, m_ui->MainSplitter},
@@ -187,6 +192,14 @@ void TMainForm::FormCreate()
                                          return *m_desktop;
                                      },
                                      LogSink(), this);
+        {
+            auto* toolsMenu = m_ui->MainMenuBar->addMenu(LangText(181));
+            toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
+            toolsMenu->addAction(Action(QStringLiteral("ModifyToolsAction")));
+            toolsMenu->addSeparator();
+            m_tools = new TToolsControl({this, m_actions.get(), toolsMenu}, m_settings, m_dialogs,
+                                        [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
+        }
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);
         m_timePane->setObjectName(QStringLiteral("TimeStatusPane"));
@@ -287,6 +300,13 @@ void TMainForm::BindActions()
     };
     m_actions->Bind(m_ftpClients, ftpHandlers);
     m_pageTools->BindActions();
+    for (QAction* action : m_actions->All()) {
+        if (action->property(TActionRegistry::CategoryProperty).toString() == QStringLiteral("Windows-Extras")) {
+            const QString name = action->objectName();
+            connect(action, &QAction::triggered, m_tools, [this, name] { m_tools->WindowsToolExecute(name); });
+        }
+    }
+    connect(Action(QStringLiteral("AboutAction")), &QAction::triggered, this, &TMainForm::AboutActionExecute);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
@@ -405,6 +425,7 @@ void TMainForm::CompleteStartUp()
         m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         m_ftpClients->EnsureListening();
         m_ftpClients->LoadSites();
+        m_tools->ApplyWindowsTools();
         // The other saved pages load behind the first one, which stays active.
         IWebView* active = m_browserList->GetActive();
         {
@@ -457,6 +478,7 @@ void TMainForm::ApplySettings(bool askForTabs)
             RemoveUserAgent();
         // The FTP client is used only where it was installed with the browser.
         m_ftpClients->LoadSettings();
+        m_tools->RefreshToolsActions();
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();
@@ -479,8 +501,7 @@ void TMainForm::OptionenActionExecute()
         actions.HotKeyUnavailable = TGlobalHotKey::UnavailableReason();
         if (!m_shortcuts)
             m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);
-        if (!m_desktop)
-            m_desktop = std::make_unique<TQtDesktopServices>();
+        Desktop();
         const auto place = [](TOptionsForm::TShortcutPlace place) {
             switch (place) {
             case TOptionsForm::TShortcutPlace::StartMenu:
@@ -608,6 +629,7 @@ void TMainForm::changeEvent(QEvent* event)
             if (auto* urlLabel = findChild<QLabel*>(QStringLiteral("URLLabel")))
                 urlLabel->setText(LangText(331));
             m_fastSearch->ApplyTexts();
+            m_tools->ApplyTexts();
             if (auto* historyLabel = findChild<QLabel*>(QStringLiteral("HistoryLabel")))
                 historyLabel->setText(LangText(527));
             if (!m_settings.ShowMemInStatusBar)
@@ -1634,4 +1656,38 @@ void TMainForm::RefreshGroupActions()
 {
     // The per-group menu entries are built here together with the other
     // data-built menus; until then the groups open by name or from the dialog.
+}
+
+IDesktopServices& TMainForm::Desktop()
+{
+    if (!m_desktop)
+        m_desktop = std::make_unique<TQtDesktopServices>();
+    return *m_desktop;
+}
+
+void TMainForm::SetDesktop(std::unique_ptr<IDesktopServices> desktop)
+{
+    m_desktop = std::move(desktop);
+}
+
+void TMainForm::AboutActionExecute()
+{
+    Kivo::Guarded(LogSink(), "TMainForm.AboutActionExecute", [&] {
+        TAboutForm::TFacts facts;
+        facts.StartTickMs = m_startTick;
+        facts.NumberOfStarts = m_settings.NumberOfStarts;
+        facts.SessionPages = m_browserList->Count() + m_browserList->CloseCount();
+        facts.Version = QStringLiteral(KIVO_VERSION_STRING);
+        facts.EngineVersion = EngineVersionText();
+        const int proxy = m_settings.SelectedProxy;
+        if (m_settings.UseProxy && proxy >= 0 && proxy < Proxies.size()) {
+            facts.ProxyText = Proxies.at(proxy).Host + QLatin1Char(':') + Proxies.at(proxy).Port;
+            facts.ProxyEnabled = true;
+        } else {
+            facts.ProxyText = qEnvironmentVariable("http_proxy");
+            facts.ProxyEnabled = !facts.ProxyText.isEmpty();
+        }
+        TAboutForm form(facts, this);
+        form.exec();
+    });
 }

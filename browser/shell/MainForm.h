@@ -24,6 +24,7 @@ class IWebViewFactory;
 class TAddressBar;
 class TFastSearch;
 class TFTPClientControl;
+class TToolsControl;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
@@ -193,6 +194,12 @@ public:
 
     // The FTP clients (the commands of the category "FTP").
     TFTPClientControl& FTPClientControl() { return *m_ftpClients; }
+    TToolsControl& ToolsControl() { return *m_tools; }
+    // The desktop services, made on first use; tests put their own in first.
+    IDesktopServices& Desktop();
+    void SetDesktop(std::unique_ptr<IDesktopServices> desktop);
+    // The About box, modal.
+    void AboutActionExecute();
     bool OpenFTPperName(const QString& name);
     int FTPNameExists(const QString& name);
     void RefreshFTPActions();
@@ -326,6 +333,7 @@ private:
     TFTPClientControl* m_ftpClients = nullptr;
     TPageTools* m_pageTools = nullptr;
     TSideViews* m_sideViews = nullptr;
+    TToolsControl* m_tools = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

@@ -50,6 +50,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "browser/systools/AboutForm.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -148,6 +150,7 @@ const TWindowEntry kWindows[] = {
          form->SetStartDelay(24 * 3600 * 1000);
          return form;
      }},
+    {"systools/AboutForm.ui", [](TMainForm& main) -> QWidget* { return new TAboutForm({}, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -176,6 +179,10 @@ const QSet<QString> kDataWidgets{
     // the side panel's views of favorites, feeds, links and the page's tree
     QStringLiteral("FavTree"), QStringLiteral("NewsTreeView"), QStringLiteral("OnlyLinksListBox"),
     QStringLiteral("HTMLTreeView"), QStringLiteral("NameEdit"),
+    // the facts of the About box and its version
+    QStringLiteral("Editor"), QStringLiteral("ListView"), QStringLiteral("VersionLabel"),
+    // the user's own tools (its title is checked on the menu bar)
+    QStringLiteral("ToolsMenu"),
 };
 
 QString PathOf(const QWidget* widget)
