@@ -14,6 +14,7 @@
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
 #include "browser/pagetools/PageTools.h"
+#include "browser/shell/OpenPagesGroup.h"
 #include "browser/pages/engine/EngineProfile.h"
 #include "browser/shell/AddressBar.h"
 #include "browser/shell/AddressInput.h"
@@ -192,6 +193,9 @@ void TMainForm::FormCreate()
                                          return *m_desktop;
                                      },
                                      LogSink(), this);
+        // A double-click on an open page (which makes it the active one) opens its page options.
+        connect(&m_sideViews->OpenPages(), &TOpenPagesGroup::PageOptionsRequested, m_pageTools,
+                &TPageTools::BrowserIEOptionsActionExecute);
         {
             auto* toolsMenu = m_ui->MainMenuBar->addMenu(LangText(181));
             toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));

@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +172,18 @@ TEST_F(IEOptionFormPageTest, BlockingThePageSkipsAnExactDuplicate)
         Child<QAbstractButton>(form, "OKBtn")->click();
     }
     EXPECT_EQ(Main->Settings().BlockedURLs.count(QStringLiteral("http://seite.test/")), 1);
+}
+
+TEST_F(IEOptionFormPageTest, ADoubleClickOnAnOpenPageOpensItsOptions)
+{
+    QTreeWidget* pages = Main->findChild<QTreeWidget*>(QStringLiteral("BrowserItemsListBox"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_GT(pages->topLevelItemCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Q_EMIT pages->itemDoubleClicked(pages->topLevelItem(0), 0);
+    TIEOptionForm* form = Main->findChild<TIEOptionForm*>();
+    ASSERT_NE(form, nullptr);
+    Child<QAbstractButton>(form, "OKBtn")->click();
 }
 
 TEST_F(IEOptionFormPageTest, NoActivePageShowsNothing)
