@@ -179,6 +179,8 @@ const QSet<QString> kDataWidgets{
     // the side panel's views of favorites, feeds, links and the page's tree
     QStringLiteral("FavTree"), QStringLiteral("NewsTreeView"), QStringLiteral("OnlyLinksListBox"),
     QStringLiteral("HTMLTreeView"), QStringLiteral("NameEdit"),
+    // the About box's running time, which changes while the texts are walked
+    QStringLiteral("RuntimeText"),
     // the facts of the About box and its version
     QStringLiteral("Editor"), QStringLiteral("ListView"), QStringLiteral("VersionLabel"),
     // the user's own tools (its title is checked on the menu bar)
