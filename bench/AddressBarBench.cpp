@@ -12,11 +12,12 @@
 #include "support/HttpServer.h"
 #include "support/TestEnvironment.h"
 
+#include "tests/support/EventWait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -28,13 +29,7 @@ namespace {
 template <typename Condition>
 bool Spin(Condition condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return KivoTest::WaitUntil(condition, timeoutMs, 1);
 }
 
 // One main window on the real engine, in a private home, its page showing the

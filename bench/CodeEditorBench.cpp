@@ -7,10 +7,11 @@
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/pagetools/CodeEditor.h"
 
+#include "tests/support/EventWait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -23,13 +24,7 @@ namespace {
 template <typename Condition>
 bool Spin(Condition condition, int timeoutMs = 60000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return KivoTest::WaitUntil(condition, timeoutMs, 5);
 }
 
 QString PageOfBytes(qsizetype bytes)

@@ -6,11 +6,12 @@
 #include "browser/pages/PageDocument.h"
 #include "browser/pages/engine/WebEngineView.h"
 
+#include "tests/support/EventWait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -26,13 +27,7 @@ namespace {
 template <typename Condition>
 bool Spin(Condition condition, int timeoutMs = 60000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return KivoTest::WaitUntil(condition, timeoutMs, 5);
 }
 
 // One engine view showing a page of about 20,000 nodes: 2,000 list items of
