@@ -1,5 +1,8 @@
 #include "ftpclient/FTPCommandLine.h"
 
+#include <QUrl>
+
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -68,6 +71,20 @@ TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
     TFTPCommandLine result;
     if (arguments.isEmpty())
         return result;
+    if (arguments.size() == 1 && arguments.at(0).startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+        const QUrl url(arguments.at(0), QUrl::StrictMode);
+        if (url.isValid() && !url.host().isEmpty()) {
+            result.StartURL = url.host(QUrl::FullyEncoded);
+            result.StartPort = std::max(0, url.port());
+            const QString folder = url.path(QUrl::FullyDecoded);
+            if (!folder.isEmpty())
+                result.StartRoot = folder;
+            result.StartUser = url.userName(QUrl::FullyDecoded);
+        } else {
+            result.Errors << QStringLiteral("ParseParams: keine gültige FTP-Adresse: ") + url.toString(QUrl::RemoveUserInfo);
+        }
+        return result;
+    }
     try {
         result.BrowserPid = DecimalNumber(arguments.at(0), std::numeric_limits<int>::max());
         result.WaitForLogin = arguments.indexOf(QStringLiteral("/login"), 1) > 0;

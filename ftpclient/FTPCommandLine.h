@@ -2,9 +2,12 @@
 
 // The command line of KivoFTP, one argument per element:
 //   KivoFTP [<browser pid> [/c<site index> | /c65535 | /url<host>[:<port>] /root<start folder>] [/login]]
+//   KivoFTP ftp://[user[:password]@]host[:port][/folder]
 // The browser's pid names its channel; /c65535 asks for the quick connect
 // dialog; /login: the browser sends the login of the address over the channel
-// (never on the command line).
+// (never on the command line). An address alone comes from the desktop (the
+// program handles ftp: links); a password in it is not taken, the quick
+// connect dialog asks for it.
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +20,7 @@ struct TFTPCommandLine {
     QString StartURL;           // host of a quick connection
     int StartPort = 0;          // 0: the default port
     QString StartRoot = QStringLiteral("/");
+    QString StartUser;          // user of an address given alone
     bool WaitForLogin = false;  // /login
     QStringList Errors;         // status lines when the command line does not parse
 

@@ -686,7 +686,9 @@ QCoro::Task<void> TFTPForm::StartURLConnect()
             co_return;
     }
     m_loginClosed = true;
-    const QString user = std::exchange(m_loginUser, QString());
+    QString user = std::exchange(m_loginUser, QString());
+    if (user.isEmpty())
+        user = m_params.StartUser;
     const QString password = std::exchange(m_loginPassword, QString());
     if (user.isEmpty() || password.isEmpty()) {
         co_await QuickConnect(m_params.StartURL, m_params.StartPort, m_params.StartRoot, user);

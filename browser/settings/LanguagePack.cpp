@@ -213,7 +213,11 @@ bool TLanguagePack::IsPlainName(const QString& name)
 
 QString TLanguagePack::PackFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    // An installed program finds its packs in the data folder of its prefix,
+    // a built one beside itself.
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(program + QStringLiteral("/" KIVO_PACKS_FROM_PROGRAM));
+    return QFileInfo(installed).isDir() ? installed : program;
 }
 
 QString TLanguagePack::PackFileName(const QString& name)

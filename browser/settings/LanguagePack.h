@@ -57,8 +57,9 @@ public:
     // A language name as "UseLanguage" may hold it: at most 100 characters, no
     // path separator, no "..", no control character, not empty.
     static bool IsPlainName(const QString& name);
-    // The folder of the pack files (the program folder), the file of a
-    // language name, and the language names found there.
+    // The folder of the pack files (beside the program, or the data folder of
+    // an installed one), the file of a language name, and the language names
+    // found there.
     static QString PackFolder();
     static QString PackFileName(const QString& name);
     static QStringList AvailableLanguages();

@@ -95,6 +95,10 @@ TEST(FTPCommandLine, ParsesEachForm)
         {"not a pid", {"abc", "/c0"}, 0, -1, {}, 0, "/", 2},
         {"index not a number", {"1234", "/cx"}, 0, -1, {}, 0, "/", 2},
         {"something before the option", {"1234", "other", "/c2"}, 1234, 2, {}, 0, "/", 0},
+        {"address from the desktop", {"ftp://anna:secret@ftp.host:2121/pub/my%20files"}, 0, -1, "ftp.host", 2121,
+         "/pub/my files", 0},
+        {"address of a v6 host", {"FTP://[::1]"}, 0, -1, "::1", 0, "/", 0},
+        {"address without a host", {"ftp:///pub"}, 0, -1, {}, 0, "/", 1},
     };
     for (const TCommandLineCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -113,6 +117,7 @@ TEST(FTPCommandLine, LoginFlagAndHostField)
     EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"abc", "/login"}).WaitForLogin);
+    EXPECT_EQ(TFTPCommandLine::Parse({"ftp://anna:secret@h/"}).StartUser, QStringLiteral("anna"));
 
     struct TCase {
         const char* Text;
