@@ -1,0 +1,97 @@
+// The link checker decides as a page of the engine would: the same addresses,
+// opened in hidden views, give the same verdicts.
+
+#include "support/EventWait.h"
+#include "support/HttpServer.h"
+
+#include "browser/pages/engine/WebEngineView.h"
+#include "browser/pagetools/LinkChecker.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using KivoTest::WaitUntil;
+
+constexpr int kTimeoutMs = 2000;
+
+quint16 RefusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+TEST(LinkCheckerEngine, TheCheckerAgreesWithHiddenPagesOfTheEngine)
+{
+    KivoTest::THttpServer server;
+    server.AddPage("/ok", QStringLiteral("Gut"));
+    server.AddRedirect("/umgezogen", "/ok", 301);
+    server.AddRoute("/fehlt", {404, {{"Content-Type", "text/html"}}, "<html><body>fehlt</body></html>"});
+    server.AddRoute("/kaputt", {500, {{"Content-Type", "text/html"}}, "<html><body>kaputt</body></html>"});
+    server.AddRedirect("/a", "/b");
+    server.AddRedirect("/b", "/a");
+    server.AddPage("/haengt", QStringLiteral("Nie"));
+    server.Hold("/haengt");
+    const quint16 refused = RefusedPort();
+    const QStringList addresses{
+        server.Url(QStringLiteral("/ok")).toString(),
+        server.Url(QStringLiteral("/umgezogen")).toString(),
+        server.Url(QStringLiteral("/fehlt")).toString(),
+        server.Url(QStringLiteral("/kaputt")).toString(),
+        server.Url(QStringLiteral("/a")).toString(),
+        server.Url(QStringLiteral("/haengt")).toString(),
+        QStringLiteral("http://127.0.0.1:%1/").arg(refused),
+        QStringLiteral("ftp://127.0.0.1:%1/").arg(refused),
+    };
+
+    TLinkChecker checker;
+    checker.SetTimeout(kTimeoutMs);
+    QList<std::optional<bool>> checkerBroken(addresses.size());
+    QObject::connect(&checker, &TLinkChecker::Checked, [&](int index, const TLinkResult& result) {
+        checkerBroken[index] = result.IsBroken();
+    });
+    checker.Start(addresses);
+    ASSERT_TRUE(WaitUntil([&] { return !checker.IsRunning(); }, kTimeoutMs + 3000));
+
+    // The engine: whichever comes first, the load completing or failing; the held page until the time-out.
+    TWebEngineFactory factory;
+    QList<std::optional<bool>> engineBroken(addresses.size());
+    std::vector<std::unique_ptr<IWebView>> views;
+    for (int i = 0; i < addresses.size(); ++i) {
+        views.push_back(factory.CreateView(nullptr));
+        IWebView* view = views.back().get();
+        QObject::connect(view, &IWebView::NavigationFailed, [&, i] {
+            if (!engineBroken[i])
+                engineBroken[i] = true;
+        });
+        QObject::connect(view, &IWebView::LoadFinished, [&, i](bool ok) {
+            if (!engineBroken[i])
+                engineBroken[i] = !ok;
+        });
+        view->Load(QUrl(addresses.at(i)));
+    }
+    WaitUntil([&] { return std::all_of(engineBroken.cbegin(), engineBroken.cend(), [](auto b) { return b.has_value(); }); },
+              kTimeoutMs);
+    for (auto& broken : engineBroken) {
+        if (!broken)
+            broken = true;  // the time-out decides
+    }
+    for (int i = 0; i < addresses.size(); ++i) {
+        ASSERT_TRUE(checkerBroken.at(i).has_value()) << addresses.at(i).toStdString();
+        EXPECT_EQ(*checkerBroken.at(i), *engineBroken.at(i)) << addresses.at(i).toStdString();
+    }
+    EXPECT_FALSE(*checkerBroken.at(0));
+    EXPECT_FALSE(*checkerBroken.at(1));
+    EXPECT_TRUE(*checkerBroken.at(5));
+    server.Release("/haengt");
+    views.clear();
+    KivoTest::Pause(300);
+}
+
+}  // namespace
