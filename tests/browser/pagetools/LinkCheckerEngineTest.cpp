@@ -61,6 +61,14 @@ TEST(LinkCheckerEngine, TheCheckerAgreesWithHiddenPagesOfTheEngine)
 
     // The engine: whichever comes first, the load completing or failing; the held page until the time-out.
     TWebEngineFactory factory;
+    {
+        // The engine starts first, so that its start does not count against the time-out.
+        std::unique_ptr<IWebView> warm = factory.CreateView(nullptr);
+        bool loaded = false;
+        QObject::connect(warm.get(), &IWebView::LoadFinished, [&] { loaded = true; });
+        warm->Load(server.Url(QStringLiteral("/ok")));
+        ASSERT_TRUE(WaitUntil([&] { return loaded; }, 60000));
+    }
     QList<std::optional<bool>> engineBroken(addresses.size());
     std::vector<std::unique_ptr<IWebView>> views;
     for (int i = 0; i < addresses.size(); ++i) {

@@ -118,13 +118,15 @@ TEST_F(PictureGrabberEngineTest, PicturesOfThePageAndItsFramesAreSavedByteForByt
     Server.AddPage("/rahmen", QStringLiteral("Rahmen"), QStringLiteral("<img src=\"/p/imframe.png\">"));
     Server.AddPage("/fremd", QStringLiteral("Fremd"), QStringLiteral("<img src=\"/p/rot.png\">"));
     const QString foreign = QStringLiteral("http://localhost:%1/fremd").arg(Server.Port());
-    const QString body =
-        QStringLiteral("<img src=\"/p/rot.png\" alt=\"Rot\"><img src=\"/q/rot.png\"><img src=\"/q/ROT.PNG\">"
-                       "<img src=\"/p/foto.jpg\"><img src=\"data:image/png;base64,%1\">"
-                       "<img src=\"/p/..%2F..%2Fevil.png\"><img src=\"/p/%2\">"
-                       "<img src=\"/p/a%2Fb.png\"><img src=\"/p/a_b.png\"><img src=\"/p/fehlt.png\">"
-                       "<img src=\"/p/gross.png\"><iframe src=\"/rahmen\"></iframe><iframe src=\"%3\"></iframe>")
-            .arg(QString::fromLatin1(dataPicture.toBase64()), longName, foreign);
+    // Joined, not formatted: the addresses hold "%2F".
+    const QString body = QStringLiteral("<img src=\"/p/rot.png\" alt=\"Rot\"><img src=\"/q/rot.png\"><img src=\"/q/ROT.PNG\">"
+                                        "<img src=\"/p/foto.jpg\"><img src=\"data:image/png;base64,")
+                         + QString::fromLatin1(dataPicture.toBase64())
+                         + QStringLiteral("\"><img src=\"/p/..%2F..%2Fevil.png\"><img src=\"/p/") + longName
+                         + QStringLiteral("\"><img src=\"/p/a%2Fb.png\"><img src=\"/p/a_b.png\">"
+                                          "<img src=\"/p/fehlt.png\"><img src=\"/p/gross.png\">"
+                                          "<iframe src=\"/rahmen\"></iframe><iframe src=\"")
+                         + foreign + QStringLiteral("\"></iframe>");
     Server.AddPage("/bilder", QStringLiteral("Bilder"), body);
     IWebView* view = OpenLoaded("/bilder", QStringLiteral("Bilder"));
     ASSERT_NE(view, nullptr);
