@@ -84,8 +84,19 @@ TEST(LinkCheckerEngine, TheCheckerAgreesWithHiddenPagesOfTheEngine)
         });
         view->Load(QUrl(addresses.at(i)));
     }
-    WaitUntil([&] { return std::all_of(engineBroken.cbegin(), engineBroken.cend(), [](auto b) { return b.has_value(); }); },
-              kTimeoutMs);
+    // Every page but the held one decides by itself (a busy machine may take
+    // its time); the held one is still undecided when the time-out passes.
+    constexpr int kHeld = 5;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (int i = 0; i < engineBroken.size(); ++i)
+                if (i != kHeld && !engineBroken.at(i))
+                    return false;
+            return true;
+        },
+        30000));
+    KivoTest::Pause(kTimeoutMs);
+    EXPECT_FALSE(engineBroken.at(kHeld).has_value());
     for (auto& broken : engineBroken) {
         if (!broken)
             broken = true;  // the time-out decides
@@ -96,7 +107,7 @@ TEST(LinkCheckerEngine, TheCheckerAgreesWithHiddenPagesOfTheEngine)
     }
     EXPECT_FALSE(*checkerBroken.at(0));
     EXPECT_FALSE(*checkerBroken.at(1));
-    EXPECT_TRUE(*checkerBroken.at(5));
+    EXPECT_TRUE(*checkerBroken.at(kHeld));
     server.Release("/haengt");
     views.clear();
     KivoTest::Pause(300);
