@@ -109,6 +109,8 @@ constexpr TActionData kPageToolActions[] = {
     {"ZoneInformationAction",   32, nullptr,       false},
     {"ShowCacheAction",         21, "Ctrl+Alt+C",  false},
     {"DeleteIECacheAction",     89, nullptr,       false},
+    {"LinkCheckerAction",      102, nullptr,       false},
+    {"GetAllBrowserPicsAction",  74, nullptr,       false},
 };
 
 // Category "Favoritenverwaltung".

@@ -14,6 +14,7 @@
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/DocumentCommands.h"
 #include "browser/pagetools/PageTools.h"
+#include "browser/pagetools/LinkAndPictureTools.h"
 #include "browser/shell/OpenPagesGroup.h"
 #include "browser/pages/engine/EngineProfile.h"
 #include "browser/shell/AddressBar.h"
@@ -196,6 +197,10 @@ void TMainForm::FormCreate()
         // A double-click on an open page (which makes it the active one) opens its page options.
         connect(&m_sideViews->OpenPages(), &TOpenPagesGroup::PageOptionsRequested, m_pageTools,
                 &TPageTools::BrowserIEOptionsActionExecute);
+        m_linkAndPictureTools = new TLinkAndPictureTools(
+            {this, m_actions.get(), m_browserList.get(), &m_settings, &m_sideViews->Favorites(),
+             dynamic_cast<IEngineProfile*>(&m_factory)},
+            m_dialogs, LogSink(), this);
         {
             auto* toolsMenu = m_ui->MainMenuBar->addMenu(LangText(181));
             toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
@@ -304,6 +309,7 @@ void TMainForm::BindActions()
     };
     m_actions->Bind(m_ftpClients, ftpHandlers);
     m_pageTools->BindActions();
+    m_linkAndPictureTools->BindActions();
     for (QAction* action : m_actions->All()) {
         if (action->property(TActionRegistry::CategoryProperty).toString() == QStringLiteral("Windows-Extras")) {
             const QString name = action->objectName();
@@ -826,6 +832,7 @@ void TMainForm::FormDestroy()
         m_proxyController->RestoreAtExit();
         RemoveUserAgent();
         m_pageTools->CloseAll();
+        m_linkAndPictureTools->CloseAll();
         SaveSettings();
         m_housekeeping->StopTimer();
         m_hotKey->Unregister();

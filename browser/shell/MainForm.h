@@ -38,6 +38,7 @@ class TActionRegistry;
 class TAutologin;
 class TDocumentCommands;
 class TPageTools;
+class TLinkAndPictureTools;
 class TGroups;
 class TBrowserList;
 class TCaptionFlash;
@@ -215,6 +216,8 @@ public:
     TDocumentCommands& DocumentCommands() { return *m_documentCommands; }
     // The source window, collector, cache viewer, page options and zones.
     TPageTools& PageTools() { return *m_pageTools; }
+    // The link checker and the picture grabber.
+    TLinkAndPictureTools& LinkAndPictureTools() { return *m_linkAndPictureTools; }
 
     // Site groups (the commands of the category "Gruppen").
     TGroups& SiteGroups() { return *m_groups; }
@@ -332,6 +335,7 @@ private:
     TDocumentCommands* m_documentCommands = nullptr;
     TFTPClientControl* m_ftpClients = nullptr;
     TPageTools* m_pageTools = nullptr;
+    TLinkAndPictureTools* m_linkAndPictureTools = nullptr;
     TSideViews* m_sideViews = nullptr;
     TToolsControl* m_tools = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;

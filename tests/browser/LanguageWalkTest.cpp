@@ -29,6 +29,8 @@
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
 #include "browser/pagetools/ZoneInfoForm.h"
+#include "browser/pagetools/GetPicsForm.h"
+#include "browser/pagetools/LinkCheckForm.h"
 #include "browser/shell/NewNameForm.h"
 #include "browser/systools/NewVersionForm.h"
 
@@ -151,6 +153,8 @@ const TWindowEntry kWindows[] = {
          return form;
      }},
     {"systools/AboutForm.ui", [](TMainForm& main) -> QWidget* { return new TAboutForm({}, &main); }},
+    {"pagetools/LinkCheckForm.ui", [](TMainForm& main) -> QWidget* { return new TLinkCheckForm({}, &main); }},
+    {"pagetools/GetPicsForm.ui", [](TMainForm& main) -> QWidget* { return new TGetPicsForm({}, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -160,6 +164,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("HTTrack"), QStringLiteral("..."), QStringLiteral("Autostart"), QStringLiteral("Desktop"),
     QStringLiteral("URL"), QStringLiteral("URL:"), QStringLiteral("Name:"),
     QStringLiteral("FTP"), QStringLiteral("&FTP"),
+    QStringLiteral("Name"), QStringLiteral(">>"),
 };
 
 // Widgets that show data, not texts of the program.

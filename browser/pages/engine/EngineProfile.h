@@ -17,4 +17,6 @@ public:
     virtual void ClearHttpCache() = 0;
     // The cookies the profile holds (those it loaded and those set since).
     virtual QList<QNetworkCookie> Cookies() = 0;
+    // The user agent the pages send now; empty when unknown.
+    virtual QString HttpUserAgent() { return {}; }
 };

@@ -627,3 +627,8 @@ QList<QNetworkCookie> TWebEngineFactory::Cookies()
         m_profile->cookieStore()->loadAllCookies();
     return m_cookies;
 }
+
+QString TWebEngineFactory::HttpUserAgent()
+{
+    return Profile()->httpUserAgent();
+}

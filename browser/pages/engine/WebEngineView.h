@@ -96,6 +96,7 @@ public:
     QString CacheDataFolder() override;
     void ClearHttpCache() override;
     QList<QNetworkCookie> Cookies() override;
+    QString HttpUserAgent() override;
 
 private:
     QWebEngineProfile* m_profile = nullptr;
