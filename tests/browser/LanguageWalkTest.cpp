@@ -25,6 +25,7 @@
 #include "browser/sites/GroupForm.h"
 #include "browser/pagetools/CodeEditor.h"
 #include "browser/pagetools/EditorSearchForm.h"
+#include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
@@ -151,6 +152,7 @@ const TWindowEntry kWindows[] = {
          return form;
      }},
     {"systools/AboutForm.ui", [](TMainForm& main) -> QWidget* { return new TAboutForm({}, &main); }},
+    {"pagetools/CacheForm.ui", [](TMainForm& main) -> QWidget* { return new TCacheForm({}, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -160,6 +162,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("HTTrack"), QStringLiteral("..."), QStringLiteral("Autostart"), QStringLiteral("Desktop"),
     QStringLiteral("URL"), QStringLiteral("URL:"), QStringLiteral("Name:"),
     QStringLiteral("FTP"), QStringLiteral("&FTP"),
+    QStringLiteral("Cookies"),
 };
 
 // Widgets that show data, not texts of the program.

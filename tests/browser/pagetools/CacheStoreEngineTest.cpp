@@ -7,12 +7,15 @@
 
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
+#include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/CacheStore.h"
+#include "browser/pagetools/SimpleCacheIndex.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/pagetools/SimpleCacheEntry.h"
 #include "browser/shell/MainForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -142,6 +145,55 @@ TEST_F(CacheStoreEngineTest, ListsDecodesDeletesAndClearsTheEnginesEntries)
     ASSERT_TRUE(WaitUntil([&] { return cleared.has_value(); }, 15000));
     EXPECT_TRUE(*cleared);
     EXPECT_TRUE(Addresses().isEmpty());
+}
+
+// The viewer on the engine: the page's entries, its cookie and the visit;
+// later the engine's index gives the entries' last-use times.
+TEST_F(CacheStoreEngineTest, TheViewerListsEntriesCookieAndVisit)
+{
+    const QString page = Server.Url(QStringLiteral("/seite")).toString();
+    IWebView* view = Form->BrowserList().AddNewBrowserInstance(page);
+    ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Seite") && !view->IsLoading(); }));
+
+    Dialogs.Answers = {QMessageBox::Yes};
+    Form->Action(QStringLiteral("ShowCacheAction"))->trigger();
+    TCacheForm* cache = Form->PageTools().CacheForm();
+    ASSERT_NE(cache, nullptr);
+    cache->SetPattern(TCacheForm::TPattern::All);
+    const QStringList wanted{page, Server.Url(QStringLiteral("/stil.css")).toString(),
+                             Server.Url(QStringLiteral("/bild.png")).toString(), QStringLiteral("Cookie:sorte@")};
+    QStringList listed;
+    const auto allListed = [&] {
+        cache->RefreshClick();
+        listed.clear();
+        int visits = 0;
+        for (int i = 0; i < cache->RowCount(); ++i) {
+            listed.append(cache->Row(i).Source);
+            visits += cache->Row(i).EntryType == TCacheStore::kHistoryEntry && cache->Row(i).Source == page;
+        }
+        return visits > 0 && std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+                   return std::any_of(listed.begin(), listed.end(), [&](const QString& l) { return l.startsWith(w); });
+               });
+    };
+    ASSERT_TRUE(WaitUntil(allListed, 20000)) << listed.join(QLatin1Char(' ')).toStdString();
+
+    // The engine writes its index some seconds after the last change.
+    const QString index = QDir(Factory->CacheDataFolder()).filePath(QString::fromLatin1(TSimpleCacheIndex::kFile));
+    ASSERT_TRUE(WaitUntil([&] { return TSimpleCacheIndex::Read(index).size() >= 3; }, 60000))
+        << "index of another format or not written: " << index.toStdString();
+    const auto times = TSimpleCacheIndex::Read(index);
+    cache->SetPattern(TCacheForm::TPattern::URLs);
+    int timed = 0;
+    for (int i = 0; i < cache->RowCount(); ++i) {
+        const TCacheStore::TRow& row = cache->Row(i);
+        const quint64 hash = QFileInfo(row.LocalPath).fileName().left(16).toULongLong(nullptr, 16);
+        if (times.contains(hash)) {
+            ++timed;
+            EXPECT_EQ(row.LastAccessTime, times.value(hash));
+            EXPECT_LT(std::abs(row.LastAccessTime.secsTo(QDateTime::currentDateTimeUtc())), 600);
+        }
+    }
+    EXPECT_GE(timed, 3);
 }
 
 }  // namespace
