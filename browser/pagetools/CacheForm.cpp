@@ -12,7 +12,6 @@
 #include "common/DesktopServices.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -31,6 +30,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -72,6 +74,9 @@ TCacheForm::TCacheForm(TParts parts, QWidget* parent)
     ui->StatusBar->addPermanentWidget(m_statusSize);
     ui->ContentMemo->setReadOnly(true);
     ui->ImageScrollArea->hide();
+    const int widths[] = {300, 220, 80, 70, 60, 80};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        ui->CacheView->setColumnWidth(column, widths[column]);
     ui->Splitter->setStretchFactor(0, 3);
     ui->Splitter->setStretchFactor(1, 2);
 

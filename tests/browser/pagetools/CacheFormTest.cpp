@@ -2,21 +2,27 @@
 // history store; the cache's index of last-use times.
 
 #include "CacheEntryBytes.h"
+#include "PreparedSettings.h"
 #include "RecordingDesktop.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/engine/EngineProfile.h"
+#include "browser/pages/engine/FakeWebView.h"
 #include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/CacheStore.h"
 #include "browser/pagetools/SimpleCacheIndex.h"
 #include "browser/pagetools/CodeEditor.h"
+#include "browser/pagetools/PageTools.h"
+#include "browser/settings/LanguagePack.h"
 #include "browser/shell/HistoryStore.h"
+#include "browser/shell/MainForm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -331,6 +337,34 @@ TEST(CacheIndex, LastUseTimesFromTheIndex)
     }
     EXPECT_NE(TCacheStore::ReadFolder(dir.path())[0].LastAccessTime,
               QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC));
+}
+
+TEST(CacheFormCommand, AsksFirstAndKeepsOneWindow)
+{
+    KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("2")}});
+    TFakeWebViewFactory factory;
+    TScriptedDialogs dialogs;
+    TMainForm main(factory, dialogs);
+    main.show();
+    QAction* command = main.Action(QStringLiteral("ShowCacheAction"));
+    dialogs.Answers = {QMessageBox::No};
+    command->trigger();
+    EXPECT_EQ(main.PageTools().CacheForm(), nullptr);
+    EXPECT_EQ(dialogs.Questions.last(), LangText(226));
+
+    dialogs.Answers = {QMessageBox::Yes};
+    command->trigger();
+    TCacheForm* form = main.PageTools().CacheForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->StatusText(0), QStringLiteral("0 Einträge"));  // refreshed once made
+    // The second time the same window shows, without a refresh.
+    QSignalSpy refreshed(form, &TCacheForm::Refreshed);
+    dialogs.Answers = {QMessageBox::Yes};
+    command->trigger();
+    EXPECT_EQ(main.PageTools().CacheForm(), form);
+    EXPECT_EQ(refreshed.count(), 0);
+    main.CloseWithoutAsking();
 }
 
 }  // namespace
