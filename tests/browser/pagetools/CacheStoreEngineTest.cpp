@@ -1,6 +1,7 @@
 // The cache reader on the engine's own disk cache: it catches a change of the
 // entry format.
 
+#include "RecordingDesktop.h"
 #include "ScriptedDialogs.h"
 #include "support/EventWait.h"
 #include "support/HttpServer.h"
@@ -8,6 +9,8 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
 #include "browser/pagetools/CacheForm.h"
+#include "browser/pagetools/CodeEditor.h"
+#include "browser/settings/LanguagePack.h"
 #include "browser/pagetools/CacheStore.h"
 #include "browser/pagetools/SimpleCacheIndex.h"
 #include "browser/pagetools/PageTools.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,33 @@ TEST_F(CacheStoreEngineTest, TheViewerListsEntriesCookieAndVisit)
         }
     }
     EXPECT_GE(timed, 3);
+
+    // The preview decodes the style sheet; a picture opens as a decoded copy.
+    auto* desktop = new TRecordingDesktop;
+    Form->SetDesktop(std::unique_ptr<IDesktopServices>(desktop));
+    for (int i = 0; i < cache->RowCount(); ++i) {
+        if (cache->Row(i).Source.endsWith(QStringLiteral("/stil.css"))) {
+            cache->SelectRow(i);
+            EXPECT_EQ(cache->findChild<TCodeEditor*>(QStringLiteral("ContentMemo"))->text().toUtf8(), Css);
+        }
+        if (cache->Row(i).Source.endsWith(QStringLiteral("/bild.png"))) {
+            cache->SelectRow(i);
+            cache->OpenClick();
+        }
+    }
+    ASSERT_EQ(desktop->Opened.size(), 1);
+    QFile copy(desktop->Opened[0].toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), kPng);
+
+    // Clearing says so only once the entries are gone.
+    QSignalSpy cleared(cache, &TCacheForm::Cleared);
+    Dialogs.Answers = {QMessageBox::Yes, QMessageBox::Ok};
+    cache->ClearCacheClick();
+    ASSERT_TRUE(WaitUntil([&] { return cleared.count() == 1; }, 15000));
+    EXPECT_TRUE(cleared[0][0].toBool());
+    EXPECT_EQ(Dialogs.Questions.last(), LangText(814));
+    EXPECT_EQ(cache->RowCount(), 0);
 }
 
 }  // namespace
