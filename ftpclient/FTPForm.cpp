@@ -1767,8 +1767,9 @@ QCoro::Task<void> TFTPForm::CloseSequence()
         if (dialog && dialog->isVisible())
             dialog->reject();
     // The running action unwinds (it reads the cancel flag between steps and
-    // the progress handler aborts a transfer).
-    for (int waited = 0; waited < 15000 && (m_actionDepth > 0 || m_listing || m_engine->Busy()); waited += 20) {
+    // the progress handler aborts a transfer), and a keep-alive's answer comes
+    // in: the client takes one request at a time, so QUIT waits for both.
+    for (int waited = 0; waited < 15000 && ServerBusy(); waited += 20) {
         co_await QCoro::sleepFor(20ms);
         if (!self)
             co_return;

@@ -378,6 +378,18 @@ TEST_F(OptionsFormTest, OKAppliesWithoutRestart)
     Form->AddToLittleMemo(QStringLiteral("nach OK"), false);
     EXPECT_EQ(Form->StatusLog().Lines().size(), lines);
 
+    // The engine's user agent follows at once, both ways.
+    const bool ownAgent = !Factory.UserAgent.isEmpty();
+    options = Open();
+    auto* agent = Control<QListWidget>(options, "MainCheckList")->item(31);
+    agent->setCheckState(ownAgent ? Qt::Unchecked : Qt::Checked);
+    ClickOK(options);
+    EXPECT_EQ(Factory.UserAgent.isEmpty(), ownAgent);
+    options = Open();
+    Control<QListWidget>(options, "MainCheckList")->item(31)->setCheckState(ownAgent ? Qt::Checked : Qt::Unchecked);
+    ClickOK(options);
+    EXPECT_EQ(Factory.UserAgent.isEmpty(), !ownAgent);
+
     // A new tab look with open pages asks first; Ignore closes and reopens them.
     options = Open();
     Control<QCheckBox>(options, "UseTabsCheckBox")->setChecked(false);

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include <csignal>
 
@@ -137,12 +136,8 @@ TEST(BrowserFTPProcessTest, AddressesWithLoginRelayAndClose)
     ::kill(static_cast<pid_t>(browserPid), SIGTERM);
     ASSERT_TRUE(WaitForExit(browser, 20000));
     EXPECT_TRUE(WaitUntil([&] { return !Running(clients.at(0)) && !Running(clients.at(1)); }, 5000));
-    // Known open fault: in about half the runs the clients end without their
-    // QUIT reaching the server. Reported here until it is found, so that the
-    // rest of this test keeps guarding the hand-over.
-    if (!WaitUntil([&] { return ftp.ReceivedCommands().count(QStringLiteral("QUIT")) - quitsBefore >= 2; }, 5000))
-        std::cerr << "KNOWN FAULT: not every client sent QUIT: "
-                  << ftp.ReceivedCommands().join(QLatin1Char(',')).toStdString() << std::endl;
+    EXPECT_TRUE(WaitUntil([&] { return ftp.ReceivedCommands().count(QStringLiteral("QUIT")) - quitsBefore >= 2; }, 5000))
+        << ftp.ReceivedCommands().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(WaitUntil([&] { return heard.contains(QStringLiteral("CLOSE")); }, 5000));
 
     // Nor does the browser's log file hold the password.

@@ -202,6 +202,27 @@ TEST_F(FTPFormChannelTest, CloseDuringAThrottledDownload)
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
 }
 
+TEST_F(FTPFormChannelTest, AKeepAliveUnderWayWhenTheBrowserClosesStillEndsWithQuit)
+{
+    TBrowserEnd browser(TestPid);
+    PutFile(Server.Root() + QStringLiteral("/hello.txt"), "hello");
+    PrepareStore({TestSite(QStringLiteral("site"), Server.Port())});
+    Form = std::make_unique<TFTPForm>(QStringList{QString::number(TestPid), QStringLiteral("/c0")}, Dialogs);
+    Form->show();
+    ASSERT_TRUE(WaitUntil([this] { return Form->Engine()->IsConnected() && !Form->ServerBusy()
+                                          && !Form->ServerList()->Captions().isEmpty(); }));
+    bool finished = false;
+    QObject::connect(Form.get(), &TFTPForm::CloseFinished, [&finished] { finished = true; });
+    // The close request comes while the NOOP's answer is still on its way.
+    auto noop = Form->Engine()->DoNoop();
+    ASSERT_TRUE(Form->Engine()->FtpClient()->IsBusy());
+    Form->close();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 5000));
+    QCoro::waitFor(std::move(noop));
+    EXPECT_TRUE(WaitUntil([this] { return Server.ReceivedCommands().contains(QStringLiteral("QUIT")); }))
+        << Server.ReceivedCommands().join(QLatin1Char(',')).toStdString();
+}
+
 // --- the program ------------------------------------------------------------------
 
 TEST_F(FTPFormChannelTest, ProgramConnectsListsAndClosesOnRequest)

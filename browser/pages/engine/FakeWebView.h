@@ -92,6 +92,9 @@ private:
 class TFakeWebViewFactory : public IWebViewFactory {
 public:
     std::unique_ptr<IWebView> CreateView(QWidget* parent) override;
+    void SetUserAgent(const QString& agent) override { UserAgent = agent; }
     // Every view made so far, in order; entries become null when a page closes.
     QList<QPointer<TFakeWebView>> Views;
+    // What pages would send now; empty: the engine's own.
+    QString UserAgent;
 };
