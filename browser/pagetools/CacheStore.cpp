@@ -1,6 +1,7 @@
 #include "browser/pagetools/CacheStore.h"
 
 #include "browser/pagetools/SimpleCacheEntry.h"
+#include "browser/pagetools/SimpleCacheIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,7 @@ QList<TCacheStore::TRow> TCacheStore::ReadFolder(const QString& folder, QStringL
 {
     QList<TRow> rows;
     const QDir dir(folder);
+    const QHash<quint64, QDateTime> used = TSimpleCacheIndex::Read(dir.filePath(QLatin1String(TSimpleCacheIndex::kFile)));
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*_0")}, QDir::Files, QDir::Name)) {
         if (!TSimpleCacheEntry::IsEntryFileName(info.fileName()) || info.isSymLink())
             continue;
@@ -101,7 +103,9 @@ QList<TCacheStore::TRow> TCacheStore::ReadFolder(const QString& folder, QStringL
         row.LastModifiedTime = HttpDate(entry->Header(QStringLiteral("Last-Modified")));
         row.ExpireTime = HttpDate(entry->Header(QStringLiteral("Expires")));
         row.LastSyncTime = entry->ResponseTime;
-        row.LastAccessTime = info.lastModified();
+        // The index's time, else the file's (an entry newer than the index).
+        const QDateTime indexed = used.value(info.fileName().left(16).toULongLong(nullptr, 16));
+        row.LastAccessTime = indexed.isValid() ? indexed : info.lastModified();
         row.Suffix = SuffixOfMimeType(row.MimeType);
         rows.append(row);
     }

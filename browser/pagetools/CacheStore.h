@@ -34,7 +34,8 @@ public:
         int HttpStatus = 0;
     };
 
-    // Every readable entry of the folder; files that are no entries or fail to
+    // Every readable entry of the folder, its last use from the cache's index
+    // (the file's time for an entry the index does not hold yet); files that are no entries or fail to
     // parse are skipped (their reasons in problems).
     static QList<TRow> ReadFolder(const QString& folder, QStringList* problems = nullptr);
     // "Dateigröße": above 1023 bytes in whole KB, else bytes.

@@ -4,6 +4,7 @@
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/pages/engine/EngineProfile.h"
+#include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/CacheStore.h"
 #include "browser/pagetools/CollectorForm.h"
 #include "browser/settings/LanguagePack.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 TPageTools::TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent)
@@ -37,6 +40,7 @@ void TPageTools::BindActions()
         {"ShowHTMLAction", &TPageTools::ShowHTMLActionExecute},
         {"BrowserIEOptionsAction", &TPageTools::BrowserIEOptionsActionExecute},
         {"ShowCollectorAction", &TPageTools::ShowCollectorActionExecute},
+        {"ShowCacheAction", &TPageTools::ShowCacheActionExecute},
     };
     m_parts.Actions->Bind(this, handlers);
     connect(m_parts.Actions->Action(QStringLiteral("ZoneInformationAction")), &QAction::triggered, this,
@@ -100,6 +104,10 @@ void TPageTools::ShowCollectorActionExecute()
 
 void TPageTools::CloseAll()
 {
+    if (m_cacheForm) {
+        m_cacheForm->close();
+        delete m_cacheForm.data();
+    }
     if (m_collectorForm) {
         m_collectorForm->close();
         delete m_collectorForm.data();
@@ -172,6 +180,7 @@ TIEOptionForm* TPageTools::OpenPageOptions(TBrowserClass* page)
                 if (target->AutoRefresh)
                     target->LastLoad = QDateTime::currentDateTime();
             });
+            Q_EMIT PageOptionsApplied();
         });
         form->open();
     });
@@ -230,4 +239,58 @@ void TPageTools::ClearCache(std::function<void(bool gone)> done)
         done(gone);
     });
     timer->start();
+}
+
+TCacheForm* TPageTools::CacheForm() const
+{
+    return m_cacheForm;
+}
+
+QString TPageTools::CopyFolder()
+{
+    if (!m_copyFolder) {
+        // A fresh folder of our own (mkdtemp makes it 0700).
+        m_copyFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivo-cache-XXXXXX"));
+        if (!m_copyFolder->isValid()) {
+            m_copyFolder.reset();
+            return {};
+        }
+    }
+    return m_copyFolder->path();
+}
+
+void TPageTools::ShowCacheActionExecute()
+{
+    Kivo::Guarded(m_log, "TMainForm.ShowCacheActionExecute", [&] {
+        if (m_dialogs.ShowDialogBox(m_parts.Window, QStringLiteral("Kivo-Browser"), LangText(226),
+                                    TDialogType::Question, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::No)
+            return;
+        const bool made = !m_cacheForm;
+        if (made) {
+            TCacheForm::TParts parts;
+            parts.Profile = m_parts.Profile;
+            parts.History = m_parts.History;
+            parts.Desktop = m_parts.Desktop;
+            parts.OpenAddress = [this](const QString& address) { m_parts.Pages->AddNewBrowserInstance(address); };
+            parts.ClearCache = [this](std::function<void(bool)> done) { ClearCache(std::move(done)); };
+            parts.CopyFolder = [this] { return CopyFolder(); };
+            parts.Dialogs = &m_dialogs;
+            parts.Log = m_log;
+            const QList<QAction*> actions = m_parts.Actions->All();
+            for (QAction* action : actions) {
+                if (action->objectName() == QLatin1String("DeleteCookiesAction"))
+                    parts.DeleteCookies = action;
+            }
+            // A window of its own with its own taskbar entry.
+            m_cacheForm = new TCacheForm(std::move(parts));
+        }
+        if (m_cacheForm->isMinimized())
+            m_cacheForm->showNormal();
+        m_cacheForm->show();
+        m_cacheForm->raise();
+        m_cacheForm->activateWindow();
+        if (made)
+            m_cacheForm->RefreshClick();
+    });
 }

@@ -10,14 +10,19 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
+class IDesktopServices;
 class IDialogService;
 class IEngineProfile;
 class QWidget;
 class TActionRegistry;
 class TBrowserClass;
 class TBrowserList;
+class TCacheForm;
 class TCollectorForm;
+class THistoryStore;
+class QTemporaryDir;
 class TIEOptionForm;
 class TZoneInfoForm;
 class THTMLForm;
@@ -38,6 +43,10 @@ public:
         std::function<void()> ReloadSettings;
         // The engine's profile (cache and cookies); none without an engine.
         IEngineProfile* Profile = nullptr;
+        // The browser's history store (the cache viewer's "Verlauf").
+        std::function<THistoryStore*()> History;
+        // Whatever leaves the program for the desktop.
+        std::function<IDesktopServices&()> Desktop;
     };
     TPageTools(const TParts& parts, IDialogService& dialogs, Kivo::TLogSink log, QObject* parent = nullptr);
     ~TPageTools() override;
@@ -62,6 +71,11 @@ public:
     // The zone information, modal to the main window.
     TZoneInfoForm* ZoneInformationActionExecute();
 
+    // "Cache-Information": asks first, then shows the one cache viewer
+    // (refreshed when it was just made).
+    void ShowCacheActionExecute();
+    TCacheForm* CacheForm() const;
+
     // "Temporäre Internetdateien löschen": asks first when ask is set.
     void DeleteIECacheActionExecute(bool ask = true);
     // Clears the engine's cache and reports once its entries are gone, or
@@ -75,10 +89,21 @@ public:
     // remembered as open for the next start.
     void CloseAll();
 
+Q_SIGNALS:
+    // The page options of a page were taken with OK: the open-pages menu
+    // shows the page's new state.
+    void PageOptionsApplied();
+
 private:
+    // The private folder (0700) of the cache viewer's decoded copies; it
+    // lives as long as the program.
+    QString CopyFolder();
+
     TParts m_parts;
     IDialogService& m_dialogs;
     Kivo::TLogSink m_log;
     QPointer<THTMLForm> m_htmlForm;
     QPointer<TCollectorForm> m_collectorForm;
+    QPointer<TCacheForm> m_cacheForm;
+    std::unique_ptr<QTemporaryDir> m_copyFolder;
 };

@@ -184,7 +184,9 @@ void TMainForm::FormCreate()
             {this, m_actions.get(), m_browserList.get(), &m_settings, [this] { return Closing; },
              [this] { SaveSettingsModel(); },
              [this] { m_settings.LoadFromRegistry(SearchWords, TypedURLs, Proxies, Groups, Logins); },
-             dynamic_cast<IEngineProfile*>(&m_factory)},
+             dynamic_cast<IEngineProfile*>(&m_factory),
+             [this]() -> THistoryStore* { return m_sideViews ? &m_sideViews->History() : nullptr; },
+             [this]() -> IDesktopServices& { return Desktop(); }},
             m_dialogs, LogSink(), this);
         connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_sideViews = new TSideViews({this, m_ui->SidePanel, m_ui->BrowserItemsListBox, m_browserList.get(), m_actions.get()},
@@ -201,6 +203,8 @@ void TMainForm::FormCreate()
             {this, m_actions.get(), m_browserList.get(), &m_settings, &m_sideViews->Favorites(),
              dynamic_cast<IEngineProfile*>(&m_factory)},
             m_dialogs, LogSink(), this);
+        connect(m_pageTools, &TPageTools::PageOptionsApplied, &m_sideViews->OpenPages(),
+                &TOpenPagesGroup::BrowserPopupMenuPopup);
         {
             auto* toolsMenu = m_ui->MainMenuBar->addMenu(LangText(181));
             toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));

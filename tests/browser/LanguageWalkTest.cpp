@@ -25,6 +25,7 @@
 #include "browser/sites/GroupForm.h"
 #include "browser/pagetools/CodeEditor.h"
 #include "browser/pagetools/EditorSearchForm.h"
+#include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/CollectorForm.h"
 #include "browser/pagetools/HTMLForm.h"
 #include "browser/pagetools/IEOptionForm.h"
@@ -155,6 +156,7 @@ const TWindowEntry kWindows[] = {
     {"systools/AboutForm.ui", [](TMainForm& main) -> QWidget* { return new TAboutForm({}, &main); }},
     {"pagetools/LinkCheckForm.ui", [](TMainForm& main) -> QWidget* { return new TLinkCheckForm({}, &main); }},
     {"pagetools/GetPicsForm.ui", [](TMainForm& main) -> QWidget* { return new TGetPicsForm({}, &main); }},
+    {"pagetools/CacheForm.ui", [](TMainForm& main) -> QWidget* { return new TCacheForm({}, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -165,6 +167,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("URL"), QStringLiteral("URL:"), QStringLiteral("Name:"),
     QStringLiteral("FTP"), QStringLiteral("&FTP"),
     QStringLiteral("Name"), QStringLiteral(">>"),
+    QStringLiteral("Cookies"),
 };
 
 // Widgets that show data, not texts of the program.

@@ -4,11 +4,13 @@
 // main window loads it at its first showing.
 
 #include "browser/settings/SettingsPaths.h"
+#include "browser/settings/XIniClass.h"
 #include "common/SettingFiles.h"
 
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 #include <tuple>
 
 namespace KivoTest {
@@ -26,6 +28,18 @@ inline void PrepareSettings(std::initializer_list<TSettingValue> values)
 inline QString Flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The settings model as the main setting file holds it now.
+inline std::unique_ptr<TXIniClass> StoredSettings()
+{
+    auto stored = std::make_unique<TXIniClass>();
+    QStringList words, urls;
+    TProxiesDataArray proxies;
+    TGroupDataArray groups;
+    TLoginDataArray logins;
+    stored->LoadFromRegistry(words, urls, proxies, groups, logins);
+    return stored;
 }
 
 }  // namespace KivoTest

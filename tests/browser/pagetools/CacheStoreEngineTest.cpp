@@ -1,19 +1,26 @@
 // The cache reader on the engine's own disk cache: it catches a change of the
 // entry format.
 
+#include "RecordingDesktop.h"
 #include "ScriptedDialogs.h"
 #include "support/EventWait.h"
 #include "support/HttpServer.h"
 
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/WebEngineView.h"
+#include "browser/pagetools/CacheForm.h"
+#include "browser/pagetools/CodeEditor.h"
+#include "browser/settings/LanguagePack.h"
 #include "browser/pagetools/CacheStore.h"
+#include "browser/pagetools/SimpleCacheIndex.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/pagetools/SimpleCacheEntry.h"
 #include "browser/shell/MainForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +149,82 @@ TEST_F(CacheStoreEngineTest, ListsDecodesDeletesAndClearsTheEnginesEntries)
     ASSERT_TRUE(WaitUntil([&] { return cleared.has_value(); }, 15000));
     EXPECT_TRUE(*cleared);
     EXPECT_TRUE(Addresses().isEmpty());
+}
+
+// The viewer on the engine: the page's entries, its cookie and the visit;
+// later the engine's index gives the entries' last-use times.
+TEST_F(CacheStoreEngineTest, TheViewerListsEntriesCookieAndVisit)
+{
+    const QString page = Server.Url(QStringLiteral("/seite")).toString();
+    IWebView* view = Form->BrowserList().AddNewBrowserInstance(page);
+    ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Seite") && !view->IsLoading(); }));
+
+    Dialogs.Answers = {QMessageBox::Yes};
+    Form->Action(QStringLiteral("ShowCacheAction"))->trigger();
+    TCacheForm* cache = Form->PageTools().CacheForm();
+    ASSERT_NE(cache, nullptr);
+    cache->SetPattern(TCacheForm::TPattern::All);
+    const QStringList wanted{page, Server.Url(QStringLiteral("/stil.css")).toString(),
+                             Server.Url(QStringLiteral("/bild.png")).toString(), QStringLiteral("Cookie:sorte@")};
+    QStringList listed;
+    const auto allListed = [&] {
+        cache->RefreshClick();
+        listed.clear();
+        int visits = 0;
+        for (int i = 0; i < cache->RowCount(); ++i) {
+            listed.append(cache->Row(i).Source);
+            visits += cache->Row(i).EntryType == TCacheStore::kHistoryEntry && cache->Row(i).Source == page;
+        }
+        return visits > 0 && std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+                   return std::any_of(listed.begin(), listed.end(), [&](const QString& l) { return l.startsWith(w); });
+               });
+    };
+    ASSERT_TRUE(WaitUntil(allListed, 20000)) << listed.join(QLatin1Char(' ')).toStdString();
+
+    // The engine writes its index some seconds after the last change.
+    const QString index = QDir(Factory->CacheDataFolder()).filePath(QString::fromLatin1(TSimpleCacheIndex::kFile));
+    ASSERT_TRUE(WaitUntil([&] { return TSimpleCacheIndex::Read(index).size() >= 3; }, 60000))
+        << "index of another format or not written: " << index.toStdString();
+    const auto times = TSimpleCacheIndex::Read(index);
+    cache->SetPattern(TCacheForm::TPattern::URLs);
+    int timed = 0;
+    for (int i = 0; i < cache->RowCount(); ++i) {
+        const TCacheStore::TRow& row = cache->Row(i);
+        const quint64 hash = QFileInfo(row.LocalPath).fileName().left(16).toULongLong(nullptr, 16);
+        if (times.contains(hash)) {
+            ++timed;
+            EXPECT_EQ(row.LastAccessTime, times.value(hash));
+            EXPECT_LT(std::abs(row.LastAccessTime.secsTo(QDateTime::currentDateTimeUtc())), 600);
+        }
+    }
+    EXPECT_GE(timed, 3);
+
+    // The preview decodes the style sheet; a picture opens as a decoded copy.
+    auto* desktop = new TRecordingDesktop;
+    Form->SetDesktop(std::unique_ptr<IDesktopServices>(desktop));
+    for (int i = 0; i < cache->RowCount(); ++i) {
+        if (cache->Row(i).Source.endsWith(QStringLiteral("/stil.css"))) {
+            cache->SelectRow(i);
+            EXPECT_EQ(cache->findChild<TCodeEditor*>(QStringLiteral("ContentMemo"))->text().toUtf8(), Css);
+        }
+        if (cache->Row(i).Source.endsWith(QStringLiteral("/bild.png"))) {
+            cache->SelectRow(i);
+            cache->OpenClick();
+        }
+    }
+    ASSERT_EQ(desktop->Opened.size(), 1);
+    QFile copy(desktop->Opened[0].toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), kPng);
+
+    // Clearing says so only once the entries are gone.
+    QSignalSpy cleared(cache, &TCacheForm::Cleared);
+    Dialogs.Answers = {QMessageBox::Yes, QMessageBox::Ok};
+    cache->ClearCacheClick();
+    ASSERT_TRUE(WaitUntil([&] { return cleared.count() == 1; }, 15000));
+    EXPECT_TRUE(cleared[0][0].toBool());
+    EXPECT_EQ(Dialogs.Questions.last(), LangText(814));
+    EXPECT_EQ(cache->RowCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The source window on the real engine.
 
+#include "PreparedSettings.h"
 #include "ScriptedDialogs.h"
 #include "support/EventWait.h"
 #include "support/HttpServer.h"
@@ -140,6 +141,24 @@ TEST_F(HTMLFormEngineTest, CtrlFOpensTheEditorsSearch)
     EXPECT_TRUE(search->isVisible());
     EXPECT_FALSE(search->ReplaceMode());
     EXPECT_TRUE(Dialogs.Questions.isEmpty());  // the page search of the main window stayed quiet
+}
+
+TEST_F(HTMLFormEngineTest, ClosingAtShutdownKeepsTheWindowForTheNextStart)
+{
+    Server.AddPage("/quelle", QStringLiteral("Quelle"), QStringLiteral("<p>x</p>"));
+    ASSERT_NE(OpenLoaded("/quelle", QStringLiteral("Quelle")), nullptr);
+    THTMLForm* html = ShowAndWait();
+    ASSERT_NE(html, nullptr);
+    ASSERT_FALSE(html->Editor()->text().isEmpty());
+    Form->CloseWithoutAsking();
+    Form.reset();
+    const auto stored = KivoTest::StoredSettings();
+    EXPECT_TRUE(stored->HTMLCodeWasVisible);
+
+    // The next start opens it again once the first page is painted.
+    Form = std::make_unique<TMainForm>(*Factory, Dialogs);
+    Form->show();
+    EXPECT_TRUE(WaitUntil([&] { return Form->PageTools().HTMLForm() && Form->PageTools().HTMLForm()->isVisible(); }));
 }
 
 }  // namespace

@@ -104,14 +104,9 @@ TEST_F(HTMLFormTest, ClosingKeepsWasVisibleOnlyAtShutdown)
     EXPECT_TRUE(Main->Settings().HTMLCodeWasVisible);
     Main->CloseWithoutAsking();
     Main.reset();
-    TXIniClass stored;
-    QStringList words, urls;
-    TProxiesDataArray proxies;
-    TGroupDataArray groups;
-    TLoginDataArray logins;
-    stored.LoadFromRegistry(words, urls, proxies, groups, logins);
-    EXPECT_TRUE(stored.HTMLCodeWasVisible);
-    EXPECT_TRUE(stored.HTMLCodeWordWrap);
+    const auto stored = KivoTest::StoredSettings();
+    EXPECT_TRUE(stored->HTMLCodeWasVisible);
+    EXPECT_TRUE(stored->HTMLCodeWordWrap);
 }
 
 TEST_F(HTMLFormTest, SavesTheEditorTextInTheDeclaredCharset)

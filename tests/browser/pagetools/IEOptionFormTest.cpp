@@ -10,6 +10,8 @@
 #include "browser/pagetools/IEOptionForm.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/OpenPagesGroup.h"
+#include "browser/shell/SideViews.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -152,15 +154,10 @@ TEST_F(IEOptionFormPageTest, MakingTheStandardThenCancelStoresOnlyTheStandard)
     Child<QAbstractButton>(form, "CancelBtn")->click();
     EXPECT_TRUE(Page->DownloadOptions() & DLIMAGES);
     EXPECT_TRUE(View->Options.LoadImages);
-    TXIniClass stored;
-    QStringList words, urls;
-    TProxiesDataArray proxies;
-    TGroupDataArray groups;
-    TLoginDataArray logins;
-    stored.LoadFromRegistry(words, urls, proxies, groups, logins);
-    EXPECT_FALSE(stored.DLCTL_DLIMAGES);
-    EXPECT_FALSE(stored.DLCTL_SILENT);  // no item: false in the standard
-    EXPECT_TRUE(stored.DLCTL_BGSOUNDS);
+    const auto stored = KivoTest::StoredSettings();
+    EXPECT_FALSE(stored->DLCTL_DLIMAGES);
+    EXPECT_FALSE(stored->DLCTL_SILENT);  // no item: false in the standard
+    EXPECT_TRUE(stored->DLCTL_BGSOUNDS);
 }
 
 TEST_F(IEOptionFormPageTest, BlockingThePageSkipsAnExactDuplicate)
@@ -184,6 +181,20 @@ TEST_F(IEOptionFormPageTest, ADoubleClickOnAnOpenPageOpensItsOptions)
     TIEOptionForm* form = Main->findChild<TIEOptionForm*>();
     ASSERT_NE(form, nullptr);
     Child<QAbstractButton>(form, "OKBtn")->click();
+}
+
+TEST_F(IEOptionFormPageTest, OKShowsThePagesNewStateInTheOpenPagesMenu)
+{
+    TOpenPagesGroup& openPages = Main->SideViews().OpenPages();
+    openPages.BrowserPopupMenuPopup();
+    ASSERT_FALSE(openPages.Entry(TOpenPagesGroup::RefreshEntryFor(15))->isChecked());
+    TIEOptionForm* form = Open();
+    Child<QCheckBox>(form, "AutoRefreshCheckBox")->setChecked(true);
+    Child<QRadioButton>(form, "RadioButton2")->setChecked(true);  // 15 seconds
+    Child<QCheckBox>(form, "KeepNameCheckBox")->setChecked(true);
+    Child<QAbstractButton>(form, "OKBtn")->click();
+    EXPECT_TRUE(openPages.Entry(TOpenPagesGroup::RefreshEntryFor(15))->isChecked());
+    EXPECT_TRUE(openPages.Entry("NamebeineuerNavigationbeibehalten1")->isChecked());
 }
 
 TEST_F(IEOptionFormPageTest, NoActivePageShowsNothing)
