@@ -22,6 +22,7 @@ PACKAGES=(
   libxcb-keysyms1-dev
   openbox trayer xdotool x11-xkb-utils
   zlib1g-dev libbrotli-dev
+  iproute2
 )
 
 missing=()
