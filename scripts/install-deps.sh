@@ -23,6 +23,7 @@ PACKAGES=(
   openbox trayer xdotool x11-xkb-utils
   zlib1g-dev libbrotli-dev
   desktop-file-utils appstream
+  iproute2
 )
 
 missing=()

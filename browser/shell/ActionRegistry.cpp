@@ -62,6 +62,8 @@ constexpr TActionData kEditActions[] = {
 // Category "Internet".
 constexpr TActionData kInternetActions[] = {
     {"StartToBrowseAction",  66, nullptr,  false},
+    {"TraceRouteAction",    178, nullptr,  false},
+    {"IPToHostAction",      177, nullptr,  false},
 };
 
 // Category "Seitenblocker".
@@ -165,11 +167,13 @@ constexpr TActionData kWindowsExtraActions[] = {
     {"TelnetAction",                       935, nullptr,  false},
     {"ShowDosAction",                       75, nullptr,  false},
     {"ExFindAction",                       133, nullptr,  false},
+    {"NetSendAction",                      158, nullptr,  false},
 };
 
 // Category "Werkzeuge".
 constexpr TActionData kToolsActions[] = {
     {"ModifyToolsAction", 180, nullptr,  false},
+    {"WindowsUpdateAction", 906, nullptr,  false},
 };
 
 // Category "Hilfe".

@@ -24,6 +24,8 @@
 #include "browser/shell/FTPClientControl.h"
 #include "browser/systools/ToolsControl.h"
 #include "browser/systools/AboutForm.h"
+#include "browser/systools/NetworkTools.h"
+#include "browser/systools/UpdateReminder.h"
 #include "Version.h"
 #include "browser/systools/SystemFacts.h"
 #include "browser/pages/engine/EngineVersion.h"
@@ -210,8 +212,18 @@ void TMainForm::FormCreate()
             toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
             toolsMenu->addAction(Action(QStringLiteral("ModifyToolsAction")));
             toolsMenu->addSeparator();
+            for (const char* name : {"TraceRouteAction", "IPToHostAction", "NetSendAction", "WindowsUpdateAction"})
+                toolsMenu->addAction(Action(QString::fromLatin1(name)));
+            toolsMenu->addSeparator();
             m_tools = new TToolsControl({this, m_actions.get(), toolsMenu}, m_settings, m_dialogs,
                                         [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
+            m_tools->SaveSettings = [this] { SaveSettingsModel(); };
+            m_networkTools = new TNetworkTools(this, *m_actions, m_dialogs, LogSink(), this);
+            m_updateReminder = new TUpdateReminder(this, m_settings,
+                                                   [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
+            m_updateReminder->SaveSettings = [this] { SaveSettingsModel(); };
+            // Shown once an update program is found, after start-up.
+            Action(QStringLiteral("WindowsUpdateAction"))->setVisible(false);
         }
         m_ui->StatusBar->addPermanentWidget(m_progressBar);
         m_timePane = new QLabel(this);
@@ -314,12 +326,13 @@ void TMainForm::BindActions()
     m_actions->Bind(m_ftpClients, ftpHandlers);
     m_pageTools->BindActions();
     m_linkAndPictureTools->BindActions();
-    for (QAction* action : m_actions->All()) {
-        if (action->property(TActionRegistry::CategoryProperty).toString() == QStringLiteral("Windows-Extras")) {
-            const QString name = action->objectName();
-            connect(action, &QAction::triggered, m_tools, [this, name] { m_tools->WindowsToolExecute(name); });
-        }
-    }
+    m_networkTools->BindActions();
+    connect(Action(QStringLiteral("ModifyToolsAction")), &QAction::triggered, m_tools,
+            &TToolsControl::ModifyToolsActionExecute);
+    connect(Action(QStringLiteral("WindowsUpdateAction")), &QAction::triggered, m_updateReminder,
+            &TUpdateReminder::WindowsUpdateActionExecute);
+    for (const QString& name : m_tools->WindowsToolNames())
+        connect(Action(name), &QAction::triggered, m_tools, [this, name] { m_tools->WindowsToolExecute(name); });
     connect(Action(QStringLiteral("AboutAction")), &QAction::triggered, this, &TMainForm::AboutActionExecute);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
@@ -440,6 +453,8 @@ void TMainForm::CompleteStartUp()
         m_ftpClients->EnsureListening();
         m_ftpClients->LoadSites();
         m_tools->ApplyWindowsTools();
+        m_updateReminder->Start();
+        Action(QStringLiteral("WindowsUpdateAction"))->setVisible(m_updateReminder->Available());
         // The other saved pages load behind the first one, which stays active.
         IWebView* active = m_browserList->GetActive();
         {
@@ -538,7 +553,7 @@ void TMainForm::OptionenActionExecute()
         actions.RegisterAsStandardBrowser = [this](std::function<void(bool)> done) {
             m_shortcuts->RegisterAsStandardBrowser(*m_desktop, std::move(done));
         };
-        TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
+        TOptionsForm* form = TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
                           groupNames, m_ftpClients->ProgramPresent(), [this](const TOptionsData& data) {
                               Kivo::Guarded(LogSink(), "TMainForm.OptionenActionExecute", [&] {
                                   const bool tabLook = data.UseTabs != m_settings.UseTabs
@@ -555,6 +570,12 @@ void TMainForm::OptionenActionExecute()
                                   RefreshRootNews();
                               });
                           });
+        // Without an update program there is nothing to remind of.
+        if (auto* reminder = form->findChild<QWidget*>(QStringLiteral("WindowsUpdateRememberIntervallComboBox"));
+            reminder && !m_updateReminder->Available()) {
+            reminder->setEnabled(false);
+            reminder->setToolTip(LangText(917));
+        }
     });
 }
 
@@ -1702,6 +1723,7 @@ void TMainForm::AboutActionExecute()
             facts.ProxyText = qEnvironmentVariable("http_proxy");
             facts.ProxyEnabled = !facts.ProxyText.isEmpty();
         }
+        facts.OpenSite = [this](const QUrl& site) { Desktop().OpenUrl(site); };
         TAboutForm form(facts, this);
         form.exec();
     });

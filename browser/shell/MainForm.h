@@ -25,6 +25,8 @@ class TAddressBar;
 class TFastSearch;
 class TFTPClientControl;
 class TToolsControl;
+class TNetworkTools;
+class TUpdateReminder;
 class TFindBar;
 class THistoryCombo;
 class TProxyController;
@@ -196,6 +198,8 @@ public:
     // The FTP clients (the commands of the category "FTP").
     TFTPClientControl& FTPClientControl() { return *m_ftpClients; }
     TToolsControl& ToolsControl() { return *m_tools; }
+    TNetworkTools& NetworkTools() { return *m_networkTools; }
+    TUpdateReminder& UpdateReminder() { return *m_updateReminder; }
     // The desktop services, made on first use; tests put their own in first.
     IDesktopServices& Desktop();
     void SetDesktop(std::unique_ptr<IDesktopServices> desktop);
@@ -338,6 +342,8 @@ private:
     TLinkAndPictureTools* m_linkAndPictureTools = nullptr;
     TSideViews* m_sideViews = nullptr;
     TToolsControl* m_tools = nullptr;
+    TNetworkTools* m_networkTools = nullptr;
+    TUpdateReminder* m_updateReminder = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;
     std::unique_ptr<TBrowserList> m_browserList;
     std::unique_ptr<TTemporaryFiles> m_tempFiles;

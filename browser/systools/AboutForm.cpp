@@ -48,6 +48,7 @@ constexpr int kStartsText = 972;
 constexpr int kPagesText = 973;
 constexpr int kRuntimeText = 974;
 constexpr int kVersionText = 984;
+constexpr int kLinkText = 941;
 constexpr int kUnknownText = 986;
 constexpr int kRowNumberRole = Qt::UserRole + 1;
 
@@ -76,6 +77,12 @@ TAboutForm::TAboutForm(const TFacts& facts, QWidget* parent)
     ui->setupUi(this);
     m_runtimeTimer->setInterval(1000);
     connect(m_runtimeTimer, &QTimer::timeout, this, &TAboutForm::RuntimeTimerTimer);
+    ui->LinkLabel->setTextFormat(Qt::RichText);
+    ui->LinkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(ui->LinkLabel, &QLabel::linkActivated, this, [this] {
+        if (m_facts.OpenSite)
+            m_facts.OpenSite(m_facts.MakerSite);
+    });
     FormShow();
     m_runtimeTimer->start();
 }
@@ -90,6 +97,7 @@ void TAboutForm::FormShow()
     ui->PageControl->setCurrentIndex(0);
     ui->OKButton->setFocus();
     ui->VersionLabel->setText(LanguagePack().Format(kVersionText, {m_facts.Version}));
+    ApplyLink();
     ui->NumberOfStartsLabel->setText(LanguagePack().Format(kStartsText, {QString::number(m_facts.NumberOfStarts)}));
     ui->SessionLabel->setText(LanguagePack().Format(kPagesText, {QString::number(m_facts.SessionPages)}));
     ui->Editor->clear();
@@ -125,6 +133,13 @@ void TAboutForm::FormShow()
     AddRow(kVMwareRow, LangText(SystemFacts::IsVMware(root) ? kActiveText : kInactiveText));
     ui->Editor->resizeColumnToContents(0);
     RuntimeTimerTimer();
+}
+
+void TAboutForm::ApplyLink()
+{
+    ui->LinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(m_facts.MakerSite.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                    LangText(kLinkText).toHtmlEscaped()));
 }
 
 void TAboutForm::AddRow(int nameText, const QString& value)

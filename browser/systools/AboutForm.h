@@ -7,6 +7,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class QTimer;
 class QTreeWidgetItem;
@@ -26,6 +29,9 @@ public:
         QString EngineVersion;
         QString ProxyText;  // the browser's proxy, else http_proxy; empty: none
         bool ProxyEnabled = false;
+        QUrl MakerSite = QUrl(QStringLiteral("https://www.larkwood.de/"));
+        // Opens the maker's site (the link label); nothing when unset.
+        std::function<void(const QUrl&)> OpenSite;
     };
 
     explicit TAboutForm(const TFacts& facts, QWidget* parent = nullptr);
@@ -44,6 +50,7 @@ private:
     void FillNetListView();
     void AddRow(int nameText, const QString& value);
     void UpdateMemoryRows();
+    void ApplyLink();
 
     Ui::TAboutForm* ui;
     TFacts m_facts;

@@ -61,9 +61,10 @@ int TNetSend::MessageBytes(const QString& text)
 
 QStringList TNetSend::Arguments(const QString& to, const QString& from, int port)
 {
-    QStringList arguments{QStringLiteral("-M"), to,       QStringLiteral("-I"), to,
-                          QStringLiteral("-U"), from,     QStringLiteral("-N"), QStringLiteral("-t"),
-                          QString::number(kTimeOutSeconds)};
+    // smbclient reads "-U <name>" as a user without a value followed by a
+    // share name, so the sender goes in the option's own argument.
+    QStringList arguments{QStringLiteral("-M"), to, QStringLiteral("-I"), to, QStringLiteral("--user=") + from,
+                          QStringLiteral("-N"), QStringLiteral("-t"), QString::number(kTimeOutSeconds)};
     if (port > 0)
         arguments << QStringLiteral("-p") << QString::number(port);
     return arguments;

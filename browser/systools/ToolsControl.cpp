@@ -1,5 +1,7 @@
 #include "browser/systools/ToolsControl.h"
 
+#include "browser/systools/ToolForm.h"
+
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/ActionRegistry.h"
@@ -34,11 +36,20 @@ TToolsControl::TToolsControl(const TParts& parts, TXIniClass& settings, IDialogS
       m_desktop(std::move(desktop)),
       m_log(std::move(log))
 {
+    if (m_parts.Menu)
+        m_fixedMenuEntries = m_parts.Menu->actions().size();
     // Hidden until ApplyWindowsTools has looked for their programs.
-    for (QAction* action : m_parts.Actions->All()) {
-        if (action->property(TActionRegistry::CategoryProperty).toString() == QStringLiteral("Windows-Extras"))
-            action->setVisible(false);
-    }
+    m_windowsTools = TWindowsTools::Table();
+    for (const TWindowsTool& tool : std::as_const(m_windowsTools))
+        m_parts.Actions->Action(tool.Name)->setVisible(false);
+}
+
+QStringList TToolsControl::WindowsToolNames() const
+{
+    QStringList names;
+    for (const TWindowsTool& tool : m_windowsTools)
+        names.append(tool.Name);
+    return names;
 }
 
 void TToolsControl::ApplyTexts()
@@ -63,7 +74,7 @@ void TToolsControl::RefreshToolsActions()
         DeleteToolsActions();
         if (m_parts.Menu) {
             const QList<QAction*> entries = m_parts.Menu->actions();
-            for (qsizetype i = kFixedMenuEntries; i < entries.size(); ++i)
+            for (qsizetype i = m_fixedMenuEntries; i < entries.size(); ++i)
                 m_parts.Menu->removeAction(entries.at(i));
         }
         for (qsizetype i = 0; i < m_settings.ToolsNames.size(); ++i) {
@@ -87,6 +98,21 @@ void TToolsControl::ToolsActionsExecute(int index)
         }
         LaunchTool(m_settings.ToolsFileNames.at(index), m_settings.ToolsParameters.value(index));
     });
+}
+
+void TToolsControl::ModifyToolsActionExecute()
+{
+    Kivo::Guarded(m_log, "TMainForm.ModifyToolsActionExecute", [&] {
+        TToolForm form(m_settings, m_dialogs, [this](int index) { ToolsActionsExecute(index); }, m_log,
+                       m_parts.Window);
+        if (PrepareToolForm)
+            PrepareToolForm(form);
+        else
+            form.exec();
+    });
+    RefreshToolsActions();
+    if (SaveSettings)
+        Kivo::Guarded(m_log, "TMainForm.ModifyToolsActionExecute", [&] { SaveSettings(); });
 }
 
 bool TToolsControl::LaunchTool(const QString& file, const QString& parameters)

@@ -23,6 +23,7 @@ class QAction;
 class QMenu;
 class QWidget;
 class TActionRegistry;
+class TToolForm;
 class TXIniClass;
 
 class TToolsControl : public QObject {
@@ -31,10 +32,8 @@ public:
     struct TParts {
         QWidget* Window;  // parent of the boxes
         TActionRegistry* Actions;
-        QMenu* Menu;  // the tools menu: its fixed entries, then one per tool
+        QMenu* Menu;  // the tools menu: the fixed entries it holds already, then one per tool
     };
-    // The number of fixed entries at the top of the tools menu.
-    static constexpr int kFixedMenuEntries = 2;
 
     TToolsControl(const TParts& parts, TXIniClass& settings, IDialogService& dialogs,
                   std::function<IDesktopServices&()> desktop, Kivo::TLogSink log, QObject* parent = nullptr);
@@ -47,6 +46,12 @@ public:
     const QList<QAction*>& ToolsActions() const { return m_toolsActions; }
     // Starts tool index; an index outside the lists shows text 277.
     void ToolsActionsExecute(int index);
+    // The tools dialog, modal; the tools menu afresh however it closed. The
+    // dialog is handed to prepare (tests answer it) instead of shown when set.
+    void ModifyToolsActionExecute();
+    std::function<void(TToolForm&)> PrepareToolForm;
+    // Stores the settings after the tools changed.
+    std::function<void()> SaveSettings;
     // Starts file with the parameter string split into arguments (quotes group,
     // nothing is expanded) in the file's folder; false after the failure box.
     bool LaunchTool(const QString& file, const QString& parameters);
@@ -56,6 +61,8 @@ public:
     void ApplyWindowsTools();
     // Starts the stand-in of the named Windows command.
     void WindowsToolExecute(const QString& name);
+    // The names of the Windows commands with stand-ins.
+    QStringList WindowsToolNames() const;
     // Default: QStandardPaths::findExecutable. Tests use fake programs.
     TWindowsTools::TFinder Finder = &TWindowsTools::FindExecutable;
 
@@ -70,4 +77,5 @@ private:
     Kivo::TLogSink m_log;
     QList<TWindowsTool> m_windowsTools;
     QList<QAction*> m_toolsActions;
+    qsizetype m_fixedMenuEntries = 0;
 };

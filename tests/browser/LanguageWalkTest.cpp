@@ -12,6 +12,7 @@
 #include "browser/settings/LanguageTranslator.h"
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/OptionsForm.h"
+#include "browser/settings/XIniClass.h"
 #include "browser/shell/BlockURLForm.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
@@ -54,6 +55,10 @@
 #include <QTreeWidget>
 
 #include "browser/systools/AboutForm.h"
+#include "browser/systools/NetSendForm.h"
+#include "browser/systools/ToolForm.h"
+#include "browser/systools/TraceForm.h"
+#include "browser/systools/WinUpdateForm.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +162,16 @@ const TWindowEntry kWindows[] = {
     {"pagetools/LinkCheckForm.ui", [](TMainForm& main) -> QWidget* { return new TLinkCheckForm({}, &main); }},
     {"pagetools/GetPicsForm.ui", [](TMainForm& main) -> QWidget* { return new TGetPicsForm({}, &main); }},
     {"pagetools/CacheForm.ui", [](TMainForm& main) -> QWidget* { return new TCacheForm({}, &main); }},
+    {"systools/TraceForm.ui", [](TMainForm& main) -> QWidget* { return new TTraceForm(Dialogs(), &main); }},
+    {"systools/NetSendForm.ui", [](TMainForm& main) -> QWidget* { return new TNetSendForm(&main); }},
+    // Without tools: their names are data.
+    {"systools/ToolForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         static TXIniClass noTools;
+         return new TToolForm(noTools, Dialogs(), {}, {}, &main);
+     }},
+    {"systools/WinUpdateForm.ui",
+     [](TMainForm& main) -> QWidget* { return new TWinUpdateForm(2, QStringLiteral("01.12.2026 10:00:00"), &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -168,6 +183,7 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("FTP"), QStringLiteral("&FTP"),
     QStringLiteral("Name"), QStringLiteral(">>"),
     QStringLiteral("Cookies"),
+    QStringLiteral("IP -> Host"),
 };
 
 // Widgets that show data, not texts of the program.

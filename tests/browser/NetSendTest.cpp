@@ -71,7 +71,7 @@ TEST_F(TFakeSmbclient, TextArrivesUnchangedOnInput)
     EXPECT_EQ(TNetSend::StatusText(result), QStringLiteral("Die Nachricht wurde erfolgreich versendet!"));
     EXPECT_EQ(QString::fromUtf8(Recorded(".in")), text);
     EXPECT_EQ(QString::fromUtf8(Recorded(".args")),
-              QStringLiteral("-M\n127.0.0.1\n-I\n127.0.0.1\n-U\n10.0.0.2\n-N\n-t\n10\n-p\n1139\n"));
+              QStringLiteral("-M\n127.0.0.1\n-I\n127.0.0.1\n--user=10.0.0.2\n-N\n-t\n10\n-p\n1139\n"));
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("X"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("X")));
 }
