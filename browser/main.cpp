@@ -37,9 +37,11 @@ int HandOver(int argc, char** argv, const TStartOptions& start)
     QCoreApplication app(argc, argv);
     TInstanceHandOver handOver(start.Address, 4000);
     QObject::connect(&handOver, &TInstanceHandOver::Finished, &app, [](bool delivered) {
+        // Never a silent end: a browser that holds the lock but does not answer
+        // is reported, with a failing exit status.
         if (!delivered)
             qWarning("Kivo-Browser: the running browser did not take the address");
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(delivered ? 0 : 1);
     });
     handOver.Start();
     return app.exec();
@@ -174,7 +176,8 @@ int main(int argc, char** argv)
     QApplication& app = *application;
     Kivo::StartupTrace::Mark("application made");
     QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
-    TTerminationSignals terminationSignals;
+    // A second signal ends the browser at once, also when its shutdown hangs.
+    TTerminationSignals terminationSignals(TTerminationSignals::TRepeat::EndAtOnce);
     LanguagePack();
     instance.Listen();
     const bool splash = !start.NoSplash && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);

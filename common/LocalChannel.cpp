@@ -1,33 +1,115 @@
 #include "common/LocalChannel.h"
 
-#include "common/PrivateFolder.h"
-
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kivo {
 
-QString LocalChannelFolder()
+namespace {
+
+// Set for the processes this one starts (KivoFTP), when the usual folder was
+// refused and a fresh one is used instead.
+constexpr char kFolderVariable[] = "KIVO_CHANNEL_FOLDER";
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A folder another user could have made or can write into would let that user
+// listen in our place and receive what we hand over.
+bool IsPrivateFolder(const QString& folder, QString* reason)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0) {
+        *reason = QStringLiteral("%1: %2").arg(folder, ErrnoText());
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode))
+        *reason = QStringLiteral("%1 is no folder (or a link)").arg(folder);
+    else if (status.st_uid != ::getuid())
+        *reason = QStringLiteral("%1 belongs to another user (uid %2)").arg(folder).arg(status.st_uid);
+    else if ((status.st_mode & 07777) != 0700)
+        *reason = QStringLiteral("%1 has mode %2 instead of 0700").arg(folder).arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    else
+        return true;
+    return false;
+}
+
+// The usual folder, made when missing and then checked.
+QString UsualFolder(QString* reason)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString folder;
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        folder = runtime + QStringLiteral("/kivobrowser");
-    else
-        folder = QStringLiteral("/tmp/kivobrowser-%1").arg(::getuid());
-    EnsurePrivateFolder(folder);
-    return folder;
+    const QString folder = !runtime.isEmpty() && QFileInfo(runtime).isDir()
+                               ? runtime + QStringLiteral("/kivobrowser")
+                               : QStringLiteral("/tmp/kivobrowser-%1").arg(::getuid());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        *reason = QStringLiteral("%1: %2").arg(folder, ErrnoText());
+        return {};
+    }
+    return IsPrivateFolder(folder, reason) ? folder : QString();
+}
+
+QString FindFolder()
+{
+    const QString inherited = qEnvironmentVariable(kFolderVariable);
+    QString reason;
+    if (!inherited.isEmpty() && IsPrivateFolder(inherited, &reason))
+        return inherited;
+    const QString usual = UsualFolder(&reason);
+    if (!usual.isEmpty())
+        return usual;
+    // Never the refused folder: a fresh private one, which a later start does
+    // not find (it starts on its own instead of handing its address to a
+    // stranger). Removed when this process ends.
+    qWarning("Kivo: the folder of the local channels is refused: %s; a fresh private folder is used instead",
+             qPrintable(reason));
+    static QTemporaryDir fresh(QDir::tempPath() + QStringLiteral("/kivobrowser-%1-XXXXXX").arg(::getuid()));
+    if (!fresh.isValid() || !IsPrivateFolder(fresh.path(), &reason)) {
+        qWarning("Kivo: no private folder for the local channels: %s", qPrintable(reason));
+        return {};
+    }
+    qputenv(kFolderVariable, QFile::encodeName(fresh.path()));
+    return fresh.path();
+}
+
+}  // namespace
+
+QString LocalChannelFolder()
+{
+    return FindFolder();
 }
 
 QString LocalChannelPath(const QString& name)
 {
-    return LocalChannelFolder() + QLatin1Char('/') + name;
+    const QString folder = LocalChannelFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+bool IsOwnSocket(const QString& path, QString* reason)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        *reason = QStringLiteral("%1: %2").arg(path, ErrnoText());
+        return false;
+    }
+    if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) {
+        *reason = QStringLiteral("%1 is no socket of this user").arg(path);
+        return false;
+    }
+    return true;
 }
 
 QList<QString> TLineSplitter::Feed(const QByteArray& bytes)
@@ -101,7 +183,16 @@ void TLocalChannelConnection::Attach()
 
 void TLocalChannelConnection::ConnectTo(const QString& name)
 {
-    m_socket->connectToServer(LocalChannelPath(name));
+    const QString path = LocalChannelPath(name);
+    QString reason;
+    if (path.isEmpty() || !IsOwnSocket(path, &reason)) {
+        if (path.isEmpty())
+            reason = QStringLiteral("no private folder for the local channels");
+        // Told from the event loop, as a refused connection would be.
+        QTimer::singleShot(0, this, [this, reason] { Q_EMIT ConnectFailed(reason); });
+        return;
+    }
+    m_socket->connectToServer(path);
 }
 
 bool TLocalChannelConnection::Send(const QString& line)
@@ -160,6 +251,11 @@ TLocalChannelServer::~TLocalChannelServer()
 bool TLocalChannelServer::Listen(QString* error)
 {
     const QString path = LocalChannelPath(m_name);
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no private folder for the local channels");
+        return false;
+    }
     QLocalServer::removeServer(path);
     if (m_server->listen(path))
         return true;

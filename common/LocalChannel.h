@@ -20,8 +20,14 @@ namespace Kivo {
 inline constexpr qsizetype MaxLocalMessageSize = 64 * 1024;
 
 // $XDG_RUNTIME_DIR/kivobrowser, else /tmp/kivobrowser-<uid>; created 0700.
+// An existing folder is used only when it is a real folder (no link) of this
+// user with mode 0700; otherwise the reason is logged and a fresh private
+// folder is used, which the processes this one starts inherit. Empty (and
+// every path empty) when not even that can be made.
 QString LocalChannelFolder();
 QString LocalChannelPath(const QString& name);
+// True when `path` is a socket owned by this user; otherwise `reason` says why.
+bool IsOwnSocket(const QString& path, QString* reason);
 
 // Cuts complete lines out of a stream of bytes. Lines over the limit are dropped
 // whole (also their rest that arrives later), so are lines that are not UTF-8.

@@ -52,3 +52,17 @@ void TSettingFileLock::Modify(const QString& settingFileName, const std::functio
     change(file);
     file.WriteFile();
 }
+
+bool TSettingFileLock::TryModify(const QString& settingFileName, const std::function<void(TSettingFile&)>& change)
+{
+    TSettingFileLock lock(settingFileName, 0);
+    if (!lock.IsLocked()) {
+        if (lock.m_lock.error() == QLockFile::LockFailedError)
+            return false;
+        throw ESettingFileError(QStringLiteral("%1: %2").arg(settingFileName, lock.ErrorString()));
+    }
+    TSettingFile file(settingFileName);
+    change(file);
+    file.WriteFile();
+    return true;
+}

@@ -31,6 +31,11 @@ public:
     static void Modify(const QString& settingFileName, const std::function<void(TSettingFile&)>& change,
                        int timeoutMs = kDefaultTimeoutMs);
 
+    // The same without waiting: false, with the file untouched, when another
+    // process (or object) holds the lock right now. Throws as Modify for any
+    // other failure.
+    static bool TryModify(const QString& settingFileName, const std::function<void(TSettingFile&)>& change);
+
 private:
     QLockFile m_lock;
     bool m_locked = false;

@@ -9,7 +9,12 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcSettingFile, "kivo.settingfile")
@@ -75,6 +80,13 @@ int HexDigit(QChar ch)
 }
 
 constexpr auto kDateFormat = Qt::ISODate;
+
+QString NotRegularMessage(const QString& fileName)
+{
+    return QStringLiteral("%1 is no regular file (a FIFO, device, socket or folder); the settings are not read "
+                          "from it and never written to it")
+        .arg(fileName);
+}
 
 }  // namespace
 
@@ -274,13 +286,52 @@ void TSettingFile::TLineList::Remove(qsizetype index)
 TSettingFile::TSettingFile(const QString& fileName)
     : TCustomSettingFile(fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+    if (fileName.isEmpty())
         return;
-    ClearReadOnlyFlag();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!IsUsableFile(fileName, &reason))
+        throw ESettingFileError(reason);
+    // Never blocks: a FIFO put in place after the check is refused below
+    // instead of waiting for a writer.
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;  // missing: an empty setting
+        throw ESettingFileError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw ESettingFileError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw ESettingFileError(NotRegularMessage(fileName));
+    ClearReadOnlyFlag(descriptor);
     LoadFromData(file.readAll());
+}
+
+bool TSettingFile::IsUsableFile(const QString& fileName, QString* reason)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return true;  // missing (or unreachable): opening tells what is wrong
+    if (S_ISREG(status.st_mode))
+        return true;
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target {};
+        if (::stat(path.constData(), &target) == 0 && S_ISREG(target.st_mode) && target.st_uid == ::getuid())
+            return true;
+        if (reason)
+            *reason = QStringLiteral("%1 links to %2, which is no regular file of this user; the settings are not "
+                                     "read from it and never written to it")
+                          .arg(fileName, QFileInfo(fileName).symLinkTarget());
+        return false;
+    }
+    if (reason)
+        *reason = NotRegularMessage(fileName);
+    return false;
 }
 
 void TSettingFile::SetReadOnlyWarningHandler(TWarningHandler handler)
@@ -288,13 +339,14 @@ void TSettingFile::SetReadOnlyWarningHandler(TWarningHandler handler)
     ReadOnlyWarningHandler() = std::move(handler);
 }
 
-void TSettingFile::ClearReadOnlyFlag()
+void TSettingFile::ClearReadOnlyFlag(int descriptor)
 {
-    QFile file(FileName());
-    const QFileDevice::Permissions permissions = file.permissions();
-    if (permissions & QFileDevice::WriteOwner)
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || (status.st_mode & S_IWUSR))
         return;
-    if (file.setPermissions(permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
+    // Only our own file loses its write protection; another user's file keeps
+    // its permissions.
+    if (status.st_uid == ::getuid() && ::fchmod(descriptor, (status.st_mode & 07777) | S_IWUSR) == 0)
         return;
     const QString message = QStringLiteral("Von der Datei \"%1\" konnte der Schreibschutz nicht entfernt werden! "
                                            "Es können daher keine Einstellungen gespeichert werden!")
@@ -305,7 +357,7 @@ void TSettingFile::ClearReadOnlyFlag()
 
 void TSettingFile::LoadFromData(const QByteArray& data)
 {
-    ParseLines(Kivo::DecodeText(data));
+    ParseLines(Kivo::DecodeTextByLine(data));
 }
 
 void TSettingFile::ParseLines(const QString& text)
@@ -469,6 +521,8 @@ void TSettingFile::WriteFile()
         return;
     const QFileInfo info(FileName());
     QString error;
+    if (!IsUsableFile(FileName(), &error))
+        throw ESettingFileError(error);
     if (!Kivo::EnsurePrivateFolder(info.absolutePath(), &error))
         throw ESettingFileError(error);
 

@@ -76,7 +76,8 @@ private:
 class TSettingFile : public TCustomSettingFile {
 public:
     // Reads the file when it exists. Throws ESettingFileError when an existing
-    // file cannot be read, so that a later write never replaces it with nothing.
+    // file cannot be read or is refused (IsUsableFile), so that a later write
+    // never replaces it with nothing.
     explicit TSettingFile(const QString& fileName);
     TSettingFile(TSettingFile&&) = default;
     TSettingFile& operator=(TSettingFile&&) = default;
@@ -94,6 +95,13 @@ public:
     // bytes already (and for tests).
     void LoadFromData(const QByteArray& data);
     QByteArray ComposeData() const;
+
+    // True when `fileName` may be read and written as a setting file: it does not
+    // exist yet, it is a regular file, or it is a link whose final target is a
+    // regular file of this user. Anything else (a FIFO, a device, a socket, a
+    // folder, a link to nothing or to another user's file) is refused before it
+    // is opened; `reason` then says why, for the user and the log.
+    static bool IsUsableFile(const QString& fileName, QString* reason = nullptr);
 
     // Told when the write protection of an existing file cannot be removed.
     // The programs show the message; the default only logs it.
@@ -123,7 +131,7 @@ private:
     };
 
     void ParseLines(const QString& text);
-    void ClearReadOnlyFlag();
+    void ClearReadOnlyFlag(int descriptor);
     qsizetype FindSection(const QString& section) const;
     TSection& AddSection(const QString& section);
 

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,9 +11,14 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_endAtOnce{false};
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnTerminationSignal(int signalNumber)
 {
+    if (g_received.fetch_add(1) > 0 && g_endAtOnce.load())
+        ::_exit(128 + signalNumber);
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -22,8 +28,15 @@ extern "C" void OnTerminationSignal(int signalNumber)
 }  // namespace
 
 TTerminationSignals::TTerminationSignals(QObject* parent)
+    : TTerminationSignals(TRepeat::Queue, parent)
+{
+}
+
+TTerminationSignals::TTerminationSignals(TRepeat repeat, QObject* parent)
     : QObject(parent)
 {
+    g_received = 0;
+    g_endAtOnce = repeat == TRepeat::EndAtOnce;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("Kivo: no pipe for the termination signals");
         return;

@@ -11,8 +11,16 @@ class QSocketNotifier;
 class TTerminationSignals : public QObject {
     Q_OBJECT
 public:
+    // What a second signal does while the first is being answered.
+    enum class TRepeat {
+        Queue,       // it is delivered as Requested too
+        EndAtOnce,   // the process ends at once (_exit 128 + signal number),
+                     // also when its shutdown hangs outside the event loop
+    };
+
     // One per process; installs the handlers.
     explicit TTerminationSignals(QObject* parent = nullptr);
+    explicit TTerminationSignals(TRepeat repeat, QObject* parent = nullptr);
     ~TTerminationSignals() override;
 
 Q_SIGNALS:

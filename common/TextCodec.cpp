@@ -61,6 +61,38 @@ void DecodeText(QByteArrayView bytes, QString& text)
     text.truncate(end - begin);
 }
 
+QString DecodeTextByLine(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    QString text;
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text.resize(std::max<qsizetype>(whole.requiredSpace(bytes.size()), bytes.size()));
+    QChar* const begin = text.data();
+    QChar* out = whole.appendToBuffer(begin, bytes);
+    if (!whole.hasError()) {
+        text.truncate(out - begin);
+        return text;
+    }
+    out = begin;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        end = std::min(end + 1, bytes.size());
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        // Decoding into the buffer first: when the line turns out not to be
+        // UTF-8, the same place is overwritten with its Windows-1252 reading.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* const lineEnd = decoder.appendToBuffer(out, line);
+        out = decoder.hasError() ? AppendWindows1252(line, out) : lineEnd;
+        start = end;
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
 QString DecodeText(QByteArray bytes)
 {
     QString text;

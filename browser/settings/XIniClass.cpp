@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QTimer>
 
 #include <exception>
 
@@ -42,6 +43,8 @@ const TXIniKey kKeys[] = {
 };
 
 const QString kLastURLs = QStringLiteral("LastURLs");
+// How soon the open pages are stored again when the setting lock was busy.
+constexpr int kExportRetryMs = 250;
 const QString kLastURLsSeparator = QStringLiteral("|||=");
 
 // Text that may hold line breaks, on one setting line: "\" starts an escape;
@@ -220,6 +223,19 @@ void TXIniClass::LoadFromRegistry(QStringList& searchWords, QStringList& typedUR
                                   TGroupDataArray& groups, TLoginDataArray& logins)
 {
     try {
+        QString reason;
+        if (!TSettingFile::IsUsableFile(m_settingFileName, &reason)) {
+            // Not a file we may touch: the fields keep their values (the
+            // defaults at start), the lists get theirs, it is said once, and no
+            // save goes near that path while it stays so.
+            const QString message = LanguagePack().Format(691, {reason});
+            if (m_host)
+                qCWarning(lcXIni).noquote() << message;
+            LogException("LoadFromRegistry", message);
+            const TSettingFile defaults{QString()};
+            ReadLists(defaults, searchWords, typedURLs, proxies, groups, logins);
+            return;
+        }
         // Writers replace the file atomically, so reading needs no lock.
         const TSettingFile file(m_settingFileName);
         ReadKeys(file);
@@ -348,6 +364,14 @@ bool TXIniClass::SaveToINI(const QStringList& searchWords, const QStringList& ty
                            const TProxiesDataArray& proxies, const TGroupDataArray& groups,
                            const TLoginDataArray& logins)
 {
+    QString reason;
+    if (!TSettingFile::IsUsableFile(m_settingFileName, &reason)) {
+        // Told once at the load; the log keeps the record of each save missed.
+        LogException("SaveToINI", reason);
+        if (m_host && m_host->IsClosing())
+            qCWarning(lcXIni).noquote() << LanguagePack().Format(692, {reason});
+        return false;
+    }
     const TWaitCursor waitCursor;
     try {
         Version = CurrentVersion();
@@ -359,9 +383,13 @@ bool TXIniClass::SaveToINI(const QStringList& searchWords, const QStringList& ty
         return true;
     } catch (const std::exception& error) {
         const QString message = MessageOf(error);
-        if (m_host) {
+        // While the window closes (and after the event loop has ended) no
+        // window may wait for an answer: the failure goes to the log and to
+        // standard error only.
+        if (m_host && !m_host->IsClosing())
             m_host->ShowErrorBox(LangText(341) + u'\r' + message);
-        }
+        else
+            qCWarning(lcXIni).noquote() << LanguagePack().Format(692, {message});
         LogException("SaveToINI", message);
         return false;
     }
@@ -476,13 +504,26 @@ void TXIniClass::ExportToFile()
 {
     if (!SaveOpenLinksOften || !m_host || m_host->IsClosing())
         return;
+    if (!TSettingFile::IsUsableFile(m_settingFileName))
+        return;  // said at the load
     try {
-        TSettingFileLock::Modify(m_settingFileName, [this](TSettingFile& file) {
+        // Never waits for the lock on the window thread: while another program
+        // holds it, the pages are stored by a later try, with the state of then.
+        const bool stored = TSettingFileLock::TryModify(m_settingFileName, [this](TSettingFile& file) {
             // The version tells the reader that the lines have the current form,
             // also in a file that no full save has written yet.
             file.PutString(QStringLiteral("Version"), QStringLiteral("Version"), CurrentVersion());
             WriteOpenPages(file);
         });
+        if (!stored) {
+            if (!m_exportRetry) {
+                m_exportRetry = std::make_unique<QTimer>();
+                m_exportRetry->setSingleShot(true);
+                m_exportRetry->setInterval(kExportRetryMs);
+                QObject::connect(m_exportRetry.get(), &QTimer::timeout, m_exportRetry.get(), [this] { ExportToFile(); });
+            }
+            m_exportRetry->start();
+        }
     } catch (const std::exception& error) {
         LogException("ExportToFile", MessageOf(error));
     }

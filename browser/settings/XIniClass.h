@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 
+class QTimer;
 class TCustomSettingFile;
 struct TXIniKey;
 
@@ -42,7 +43,8 @@ public:
     bool SaveToINI(const QStringList& searchWords, const QStringList& typedURLs, const TProxiesDataArray& proxies,
                    const TGroupDataArray& groups, const TLoginDataArray& logins);
     // Rewrites only "LastURLs" from the open pages, when "SaveOpenLinksOften" is
-    // set and the main window is not closing.
+    // set and the main window is not closing. Never waits for the setting lock:
+    // when another process holds it, a timer tries again shortly.
     void ExportToFile();
     // Reopens the pages of "LastURLs": all of them (with "RestoreOpenSites" 1,
     // obeying the page limit) or those chosen in the page selection dialog (4);
@@ -121,6 +123,8 @@ private:
     // Expires with the object: an answer of the page selection dialog that
     // comes later is dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Stores the open pages again when the lock was busy.
+    std::unique_ptr<QTimer> m_exportRetry;
 };
 
 // One entry of the key table.

@@ -25,3 +25,18 @@ TStartOptions ParseCommandLine(const QStringList& arguments, const QString& curr
     }
     return options;
 }
+
+bool IsScriptAddress(const QString& text)
+{
+    static const QString scheme = QStringLiteral("javascript:");
+    QString compact;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c <= 0x20 && compact.isEmpty()) || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        compact += ch;
+        if (compact.size() == scheme.size())
+            break;
+    }
+    return compact.compare(scheme, Qt::CaseInsensitive) == 0;
+}

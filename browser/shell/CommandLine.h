@@ -13,3 +13,9 @@ struct TStartOptions {
 };
 
 TStartOptions ParseCommandLine(const QStringList& arguments, const QString& currentFolder);
+
+// True for an address with the "javascript:" scheme as a URL parser reads it
+// (blanks and controls before it skipped, tabs and line breaks in it dropped,
+// any letter case). Such addresses from outside the window (command line,
+// hand-over, other programs) would run inside the open page; they are refused.
+bool IsScriptAddress(const QString& text);

@@ -686,8 +686,9 @@ void TMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
-void TMainForm::SaveSettings()
+bool TMainForm::SaveSettings()
 {
+    bool saved = false;
     Kivo::Guarded(LogSink(), "TMainForm.SaveSettings", [&] {
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
         m_settings.ShowStatusPageControl = m_statusArea->IsShown();
@@ -698,18 +699,19 @@ void TMainForm::SaveSettings()
             m_settings.FormWidth = width();
             m_settings.FormHeight = height();
         }
-        SaveSettingsModel();
+        saved = SaveSettingsModel();
     });
+    return saved;
 }
 
-void TMainForm::SaveSettingsModel()
+bool TMainForm::SaveSettingsModel()
 {
-    m_settings.SaveToINI(SearchWords, TypedURLs, Proxies, Groups, Logins);
+    return m_settings.SaveToINI(SearchWords, TypedURLs, Proxies, Groups, Logins);
 }
 
 void TMainForm::OpenStartPages()
 {
-    if (!m_start.Address.isEmpty())
+    if (!m_start.Address.isEmpty() && !RefuseScriptFromOutside(m_start.Address))
         m_browserList->AddNewBrowserInstance(m_start.Address);
     switch (m_settings.RestoreOpenSites) {
     case 0:
@@ -792,7 +794,12 @@ void TMainForm::ChooseSavedPages(const QStringList& lines, const QString& captio
 
 void TMainForm::LogError(const QString& line)
 {
-    AddToLittleMemo(line, true);
+    // A failed save while closing has no window left to tell it: the log (and
+    // the log file written at the end) keeps it.
+    if (Closing && m_statusLog)
+        m_statusLog->AddAtShutdown(line, true);
+    else
+        AddToLittleMemo(line, true);
 }
 
 void TMainForm::ShowErrorBox(const QString& text)
@@ -858,17 +865,19 @@ void TMainForm::FormDestroy()
         RemoveUserAgent();
         m_pageTools->CloseAll();
         m_linkAndPictureTools->CloseAll();
-        SaveSettings();
+        // A save that failed now has no one to tell but the log: the log
+        // file is then written too.
+        const bool saved = SaveSettings();
         m_housekeeping->StopTimer();
         m_hotKey->Unregister();
         if (m_trayIcon)
             m_trayIcon->SetShown(false);
-        if (m_settings.SaveLog)
+        if (m_settings.SaveLog || !saved)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
         m_browserList->CloseAll();
         m_tempFiles.reset();
     } catch (...) {
-        AddToLittleMemo(Kivo::ExceptionLine("TMainForm.FormDestroy", Kivo::CurrentExceptionMessage()), true);
+        LogError(Kivo::ExceptionLine("TMainForm.FormDestroy", Kivo::CurrentExceptionMessage()));
         try {
             m_statusLog->SaveToFile(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
         } catch (...) {
@@ -989,12 +998,23 @@ void TMainForm::QueueOpenURL(const QString& text)
         QTimer::singleShot(0, this, &TMainForm::WMOpenURL);
 }
 
+bool TMainForm::RefuseScriptFromOutside(const QString& address)
+{
+    if (!IsScriptAddress(address))
+        return false;
+    // Logged, never run: it would act in the open page with that page's rights.
+    constexpr qsizetype kShownLength = 200;
+    AddToLittleMemo(LanguagePack().Format(693, {address.left(kShownLength)}), true);
+    return true;
+}
+
 void TMainForm::WMOpenURL()
 {
     Kivo::Guarded(LogSink(), "TMainForm.WMOpenURL", [&] {
         while (!m_pendingOpenURLs.isEmpty() && !Closing) {
             const QString address = m_pendingOpenURLs.takeFirst();
-            m_browserList->AddNewBrowserInstance(address);
+            if (!RefuseScriptFromOutside(address))
+                m_browserList->AddNewBrowserInstance(address);
         }
         BringAppToFront();
     });

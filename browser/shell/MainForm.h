@@ -286,8 +286,8 @@ private:
     void FormCreateHousekeeping();
     void FormShow();
     void LoadSettings();
-    void SaveSettings();
-    void SaveSettingsModel();
+    bool SaveSettings();
+    bool SaveSettingsModel();
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
@@ -295,6 +295,8 @@ private:
     void WatchFirstPage(IWebView* view);
     void CompleteStartUp();
     void WMOpenURL();
+    // True (and logged) for a javascript: address that came from outside.
+    bool RefuseScriptFromOutside(const QString& address);
     void BindActions();
     QString DatePaneText(const QDate& date) const;
 

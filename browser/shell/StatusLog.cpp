@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <utility>
 
 TStatusLog::TStatusLog(QObject* parent)
     : QObject(parent)
@@ -53,6 +54,13 @@ void TStatusLog::Add(const QString& message, bool error)
     }
     if (error && m_settings.ShowLogOnException)
         Q_EMIT ShowRequested();
+}
+
+void TStatusLog::AddAtShutdown(const QString& message, bool error)
+{
+    const bool closing = std::exchange(m_closing, false);
+    Add(message, error);
+    m_closing = closing;
 }
 
 void TStatusLog::SaveToFile(const QString& fileName) const

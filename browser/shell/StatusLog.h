@@ -28,6 +28,9 @@ public:
 
     // Ends logging for good (the main window is closing).
     void SetClosing() { m_closing = true; }
+    // Add, also while closing: for what goes wrong in the shutdown itself
+    // (a failed save), which the log file written at the end must hold.
+    void AddAtShutdown(const QString& message, bool error);
     bool IsClosing() const { return m_closing; }
     void SetSettings(const TStatusLogSettings& settings) { m_settings = settings; }
     // Supplies the time of new lines (tests).

@@ -42,4 +42,25 @@ TEST(CommandLine, TakesTheFirstParameterThatIsNoSwitch)
     }
 }
 
+TEST(CommandLine, ScriptAddressesAreRecognised)
+{
+    const struct {
+        QString Text;
+        bool Script;
+    } cases[] = {
+        {"javascript:alert(document.cookie)", true},
+        {"JavaScript:void(0)", true},
+        {"  \x01javascript:x", true},
+        {"java\tscr\nipt:x", true},
+        {"javascript:", true},
+        {"java script:x", false},
+        {"javascript", false},
+        {"http://a.test/?q=javascript:x", false},
+        {"vbscript-like.test", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsScriptAddress(c.Text), c.Script) << c.Text.toStdString();
+}
+
 }  // namespace

@@ -3,8 +3,13 @@
 #include "browser/shell/SingleInstance.h"
 #include "common/LocalChannel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,45 @@ TEST(SingleInstance, LockOfADeadProcessIsStale)
     lock.close();
     TSingleInstance instance;
     EXPECT_TRUE(instance.CheckSingleInstance());
+}
+
+TEST(SingleInstance, LocksWithoutALiveBrowserAreTakenOver)
+{
+    // Only a running browser of this user holds the lock: an empty, damaged or
+    // old lock file, or one naming another program, never blocks a start.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const struct {
+        const char* Name;
+        QByteArray Content;
+        bool Old;
+    } cases[] = {
+        {"empty", "", true},
+        {"empty, just made", "", false},
+        {"garbage", "\xff\xfe not a lock\n", true},
+        {"another program's process", QByteArray::number(other.processId()) + "\nKivoBrowser\n\n", false},
+        {"this process, which does not hold it", QByteArray::number(::getpid()) + "\nKivoBrowser\n\n", false},
+    };
+    const QString path = Kivo::LocalChannelPath(QStringLiteral("instance.lock"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.Content);
+        lock.close();
+        if (c.Old) {
+            const timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        TSingleInstance instance;
+        EXPECT_TRUE(instance.CheckSingleInstance());
+        EXPECT_LT(clock.elapsed(), 2500);
+    }
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 TEST(SingleInstance, HandOverDeliversOneLineAndEnds)

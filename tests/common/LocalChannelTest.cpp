@@ -4,10 +4,17 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -77,6 +84,70 @@ TEST(LocalChannel, RoundTripAndSendLimits)
     QSignalSpy gone(&server, &Kivo::TLocalChannelServer::PeerDisconnected);
     client.Close();
     EXPECT_TRUE(gone.wait(5000));
+}
+
+TEST(LocalChannel, AFolderThatIsNotPrivateIsNeverUsed)
+{
+    // Another user may have made the folder first, or loosened it: it is never
+    // used, and a fresh private folder (inherited by the programs this one
+    // starts) takes its place.
+    const QString usual = KivoTest::CurrentHome().RuntimeDir() + QStringLiteral("/kivobrowser");
+    const QString elsewhere = KivoTest::CurrentHome().Root() + QStringLiteral("/elsewhere");
+    const struct {
+        const char* Name;
+        std::function<void()> Make;
+    } cases[] = {
+        {"open to others", [&] { QDir().mkpath(usual); ::chmod(QFile::encodeName(usual).constData(), 0755); }},
+        {"a link to a private folder",
+         [&] {
+             QDir().mkpath(elsewhere);
+             ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+             QFile::link(elsewhere, usual);
+         }},
+        {"another user's", [&] {
+             QDir().mkpath(usual);
+             ::chmod(QFile::encodeName(usual).constData(), 0700);
+             if (::getuid() == 0)
+                 ASSERT_EQ(::chown(QFile::encodeName(usual).constData(), 65534, 65534), 0);
+             else
+                 ::chmod(QFile::encodeName(usual).constData(), 0750);  // without root: at least not ours alone
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(usual);
+        QDir(usual).removeRecursively();
+        c.Make();
+        const QString folder = Kivo::LocalChannelFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_NE(folder, usual);
+        EXPECT_EQ(qEnvironmentVariable("KIVO_CHANNEL_FOLDER"), folder);
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_uid, ::getuid());
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+        Kivo::TLocalChannelServer server(QStringLiteral("instance"));
+        ASSERT_TRUE(server.Listen());
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/instance")));
+        EXPECT_TRUE(QDir(usual).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        qunsetenv("KIVO_CHANNEL_FOLDER");
+    }
+}
+
+TEST(LocalChannel, OnlyOwnSocketsAreConnected)
+{
+    // A plain file (or anything but this user's socket) under the name is refused.
+    QFile plain(Kivo::LocalChannelPath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    Kivo::TLocalChannelConnection client;
+    QSignalSpy failed(&client, &Kivo::TLocalChannelConnection::ConnectFailed);
+    client.ConnectTo(QStringLiteral("plain"));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("no socket"))) << failed.first().first().toString().toStdString();
+    EXPECT_FALSE(client.IsConnected());
 }
 
 }  // namespace

@@ -62,3 +62,23 @@ TEST(SettingFileLock, WaitIsBounded)
     });
     other.join();
 }
+
+TEST(SettingFileLock, TryModifyNeverWaits)
+{
+    const QString fileName = LockedFileName();
+    bool changed = false;
+    {
+        TSettingFileLock holder(fileName);
+        ASSERT_TRUE(holder.IsLocked());
+        std::thread other([&] {
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_FALSE(TSettingFileLock::TryModify(fileName, [&changed](TSettingFile&) { changed = true; }));
+            EXPECT_LT(timer.elapsed(), 200);
+        });
+        other.join();
+    }
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(TSettingFileLock::TryModify(fileName, [](TSettingFile& file) { file.PutString("S", "k", "v"); }));
+    EXPECT_EQ(TSettingFile(fileName).GetString("S", "k", ""), "v");
+}

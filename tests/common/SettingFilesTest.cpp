@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -338,4 +339,72 @@ TEST(SettingFile, UnreadableFileIsNotTakenForAnEmptyOne)
     const QString fileName = SettingPath("Larkwood/odd.ini");
     QDir().mkpath(fileName);
     EXPECT_THROW(TSettingFile{fileName}, ESettingFileError);
+}
+
+TEST(SettingFile, OnlyRegularFilesOfThisUserAreReadOrWritten)
+{
+    // Anything but a regular file is refused before it is opened (a FIFO would
+    // block the open for ever), and nothing is ever written in its place: also
+    // when it appears between the reading and the writing.
+    const QString folder = SettingPath("kinds");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto fifo = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const struct {
+        const char* Name;
+        std::function<bool(const QString&)> Make;
+    } kinds[] = {
+        {"fifo", fifo},
+        {"folder", [](const QString& path) { return QDir().mkpath(path); }},
+        {"device", [](const QString& path) { return QFile::link("/dev/null", path); }},
+        {"dangling link", [&](const QString& path) { return QFile::link(folder + "/nowhere", path); }},
+        {"link to a fifo",
+         [&](const QString& path) { return fifo(path + ".fifo") && QFile::link(path + ".fifo", path); }},
+    };
+    int n = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        const QString fileName = folder + QStringLiteral("/%1.ini").arg(n++);
+        TSettingFile early(fileName);
+        early.PutString("S", "k", "v");
+        ASSERT_TRUE(kind.Make(fileName));
+        QString reason;
+        EXPECT_FALSE(TSettingFile::IsUsableFile(fileName, &reason));
+        EXPECT_TRUE(reason.contains(fileName)) << reason.toStdString();
+        EXPECT_THROW(TSettingFile{fileName}, ESettingFileError);
+        EXPECT_THROW(early.WriteFile(), ESettingFileError);
+        EXPECT_FALSE(QFileInfo(fileName).isFile() && !QFileInfo(fileName).isSymLink());
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/nowhere")) << "a dangling link was written through";
+
+    // A link to this user's own file (a dotfiles folder) keeps working: read,
+    // written through, and still a link afterwards.
+    const QString dotfile = SettingPath("dotfiles/KivoBrowser.ini");
+    QDir().mkpath(QFileInfo(dotfile).absolutePath());
+    WriteAll(dotfile, "[S]\r\nk=v\r\n");
+    const QString linked = folder + "/linked.ini";
+    ASSERT_TRUE(QFile::link(dotfile, linked));
+    {
+        TSettingFile file(linked);
+        EXPECT_EQ(file.GetString("S", "k", ""), "v");
+        file.PutString("S", "k", "w");
+        file.WriteFile();
+    }
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(ReadAll(dotfile), QByteArray("[S]\r\nk=w\r\n\r\n"));
+}
+
+TEST(SettingFile, MixedEncodingsKeepEveryText)
+{
+    // UTF-8 text beside one Windows-1252 line: each line is read in its own
+    // encoding, and a save keeps the UTF-8 bytes as they were.
+    const QString fileName = SettingPath();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    WriteAll(fileName, "[S]\r\nKeep=\xC3\xA4\xC3\xB6\xC3\x9F\r\nOdd=caf\xE9\r\n");
+    {
+        TSettingFile file(fileName);
+        EXPECT_EQ(file.GetString("S", "Keep", ""), QStringLiteral(u"äöß"));
+        EXPECT_EQ(file.GetString("S", "Odd", ""), QStringLiteral(u"café"));
+        file.WriteFile();
+    }
+    EXPECT_EQ(ReadAll(fileName), QByteArray("[S]\r\nKeep=\xC3\xA4\xC3\xB6\xC3\x9F\r\nOdd=caf\xC3\xA9\r\n\r\n"));
 }

@@ -31,3 +31,22 @@ TEST(TextCodec, DecodesEitherEncodingAndReusesTheTarget)
     EXPECT_EQ(kept, QStringLiteral("first"));
     EXPECT_EQ(reused, QStringLiteral("second"));
 }
+
+TEST(TextCodec, DecidesTheEncodingLineByLine)
+{
+    const struct {
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {QByteArray("Keep=\xC3\xA4\xC3\xB6\xC3\x9F\r\nOdd=caf\xE9\r\nMore=\xE2\x82\xAC"),
+         QStringLiteral(u"Keep=äöß\r\nOdd=café\r\nMore=€")},
+        {QByteArray("\xEF\xBB\xBFu=\xC3\xBC\nw=\xFC\n"), QStringLiteral(u"u=ü\nw=ü\n")},  // BOM dropped
+        {QByteArray("\xC3\xA4\r\xE9\r\n\xC3\xA9"), QStringLiteral(u"ä\ré\r\né")},  // a lone CR ends a line too
+        {QByteArray("\xE2\x82\n\xC3\xA9"), QStringLiteral(u"\u00E2\u201A\né")},  // cut-off sequence at a line end
+        {QByteArray(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().toStdString());
+        EXPECT_EQ(Kivo::DecodeTextByLine(c.Bytes), c.Text);
+    }
+}

@@ -2,13 +2,18 @@
 #include "MainSettingFile.h"
 
 #include "browser/settings/XIniClass.h"
+#include "common/SettingFileLock.h"
 #include "common/SettingFiles.h"
 
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -270,4 +275,34 @@ TEST(SavedPages, TheChoiceIsNotWaitedFor)
     // The model is gone before the dialog closes: the answer is dropped.
     host.AnswerChoice();
     EXPECT_TRUE(host.Opened.isEmpty());
+}
+
+TEST(SavedPages, ABusyLockDelaysTheExportInsteadOfBlocking)
+{
+    // Another program holds the setting lock: the export returns at once and
+    // stores the pages (as they are by then) once the lock is free.
+    TFakeXIniHost host;
+    host.Pages = FivePages();
+    TXIniClass model(QString(), &host);
+    auto holder = std::make_unique<TSettingFileLock>(FileName());
+    ASSERT_TRUE(holder->IsLocked());
+    QElapsedTimer clock;
+    clock.start();
+    model.ExportToFile();
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(QFileInfo::exists(FileName()));
+    host.Pages.removeLast();
+    KivoTest::Pause(600);
+    EXPECT_FALSE(QFileInfo::exists(FileName()));
+    holder.reset();
+    QStringList saved;
+    KivoTest::WaitUntil(
+        [&] {
+            if (QFileInfo::exists(FileName()))
+                saved = TSettingFile(FileName()).GetSectionLines(QStringLiteral("LastURLs"));
+            return !saved.isEmpty();
+        },
+        2000);
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_TRUE(host.Log.isEmpty());
 }

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TCollections {
@@ -603,4 +605,42 @@ TEST(XIniClass, AnUnreadableFileKeepsTheFieldsAndIsLogged)
     EXPECT_EQ(model.TabCaptionSize, 50);
     ASSERT_EQ(host.Log.size(), 1);
     EXPECT_TRUE(host.Log[0].startsWith(QStringLiteral("Exception - TXIniClass.LoadFromRegistry: ")));
+}
+
+TEST(XIniClass, AFileThatIsNoRegularFileIsNeverWritten)
+{
+    // A FIFO in place of the file: the load neither blocks nor reads it, the
+    // built-in lists apply, one line says so, and no save replaces it.
+    QDir().mkpath(QFileInfo(FileName()).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FileName()).constData(), 0600), 0);
+    TFakeXIniHost host;
+    TXIniClass model(QString(), &host);
+    TCollections c;
+    Load(model, c);
+    EXPECT_FALSE(model.SearchNames.isEmpty());
+    ASSERT_EQ(host.Log.size(), 1);
+    EXPECT_TRUE(host.Log[0].contains(FileName()));
+    EXPECT_FALSE(Save(model, c));
+    model.ExportToFile();
+    EXPECT_TRUE(host.ErrorBoxes.isEmpty());
+    EXPECT_TRUE(QFileInfo(FileName()).isFile() == false && QFileInfo::exists(FileName()));
+}
+
+TEST(XIniClass, AFailedSaveWhileClosingOpensNoWindow)
+{
+    // After the event loop has ended no box may wait for an answer: the failure
+    // goes to the log only.
+    const QString blocker = KivoTest::CurrentHome().Root() + QStringLiteral("/not-a-folder");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TFakeXIniHost host;
+    host.Closing = true;
+    TXIniClass model(blocker + QStringLiteral("/KivoBrowser.ini"), &host);
+    TCollections c;
+    EXPECT_FALSE(Save(model, c));
+    EXPECT_TRUE(host.ErrorBoxes.isEmpty());
+    ASSERT_EQ(host.Log.size(), 1);
+    EXPECT_TRUE(host.Log[0].startsWith(QStringLiteral("Exception - TXIniClass.SaveToINI: ")));
 }
