@@ -13,8 +13,9 @@ a write. After every kill:
     four saved pages are all listed;
   - a temporary file a write left behind is never the setting file itself;
   - the next start restores the four pages (each asks the loopback server).
-Prints rounds, kills that found a write under way, and the time taken. The
-exit code is the number of faults found (0: all rounds sound).
+Prints rounds, the rounds in which the file was rewritten before the kill,
+the temporary files kills left behind, and the time taken. The exit code is
+the number of faults found (0: all rounds sound).
 """
 
 import argparse
@@ -56,7 +57,15 @@ class Pages(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass  # the browser was killed meanwhile
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass
 
 
 def private_environment(home):
@@ -104,7 +113,7 @@ def main():
     rng = random.Random(seed)
     program = os.path.abspath(os.path.join(args.build, "bin", "KivoBrowser"))
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+    server = QuietServer(("127.0.0.1", 0), Pages)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     home = tempfile.mkdtemp(prefix="kivo-crash-")
     env = private_environment(home)
@@ -116,7 +125,8 @@ def main():
     with open(setting_file, "w", newline="\r\n") as f:
         f.write("\n".join(lines) + "\n")
 
-    faults, during_write, started = [], 0, time.monotonic()
+    faults, leftover_files, rewritten, started = [], 0, 0, time.monotonic()
+    last_change = os.stat(setting_file).st_mtime_ns
     required = None
     for round_number in range(1, args.rounds + 1):
         with Pages.lock:
@@ -134,10 +144,13 @@ def main():
         browser.wait()
 
         leftovers = [name for name in glob.glob(setting_file + ".*") if not name.endswith(".lock")]
+        leftover_files += len(leftovers)
         if leftovers:
-            during_write += 1
             for name in leftovers:
                 os.remove(name)  # a later start never reads them; the next round starts clean
+        change = os.stat(setting_file).st_mtime_ns
+        rewritten += change != last_change
+        last_change = change
         try:
             with open(setting_file, "rb") as f:
                 sections, pages = sections_and_pages(f.read())
@@ -155,8 +168,8 @@ def main():
 
     server.shutdown()
     shutil.rmtree(home, ignore_errors=True)
-    print("crash loop: %d rounds, %d kills found a write under way, %.0f s, seed %d, %d faults"
-          % (round_number, during_write, time.monotonic() - started, seed, len(faults)))
+    print("crash loop: %d rounds, file rewritten before %d kills, %d temporary files left, %.0f s, seed %d, %d faults"
+          % (round_number, rewritten, leftover_files, time.monotonic() - started, seed, len(faults)))
     for fault in faults:
         print("FAULT: " + fault, file=sys.stderr)
     return min(len(faults), 100)

@@ -160,3 +160,28 @@ TEST(SettingsProcessTest, TheEngineSpeaksThePacksLanguage)
             << language << ": " << server.Requests().last().Header("Accept-Language").constData();
     }
 }
+
+// The browser's full save and KivoFTP's store save, each 300 times at the same
+// moment from two processes under the shared lock: neither loses the other's
+// section, and each value ends at its last round.
+TEST(SettingsProcessTest, TwoProgramsSavingAtOnceLoseNothing)
+{
+    const QString fileName = TSettingsPaths::GetSettingsFile();
+    constexpr int kRounds = 300;
+    QProcess writers[2];
+    const char* modes[2] = {"browser", "ftp"};
+    for (int i = 0; i < 2; ++i) {
+        writers[i].setProcessChannelMode(QProcess::ForwardedChannels);
+        writers[i].start(QStringLiteral(KIVO_SETTINGS_STRESS_WRITER),
+                         {QString::fromLatin1(modes[i]), fileName, QString::number(kRounds)});
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(KivoTest::WaitForExit(writers[i], 150000)) << modes[i];
+        EXPECT_EQ(writers[i].exitStatus(), QProcess::NormalExit) << modes[i];
+        EXPECT_EQ(writers[i].exitCode(), 0) << modes[i];
+    }
+    const TSettingFile file(fileName);
+    EXPECT_EQ(file.GetString(QStringLiteral("HTTrack"), QStringLiteral("HTTrackDir"), {}),
+              QStringLiteral("round %1").arg(kRounds));
+    EXPECT_EQ(file.GetInteger(QStringLiteral("FTPOptions"), QStringLiteral("AntiIdleTime"), 0), kRounds);
+}
