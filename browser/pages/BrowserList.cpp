@@ -197,7 +197,10 @@ void TBrowserList::Update(IWebView* view)
         }
         m_host.ShowWindowCaption(caption);
         m_host.ExportToFile();
-        // The window list menu follows here once it exists.
+        if (!m_host.IsClosing()) {
+            m_host.IsPageLoaded();
+            m_host.BuildWinsMenu();
+        }
     });
     Q_EMIT Updated(view);
 }

@@ -76,4 +76,7 @@ public:
     // Gives memory that the program no longer uses back to the system
     // (ReorganizeMemory); the list calls it after every few closed pages.
     virtual void ReorganizeMemory() = 0;
+    // The command states and the window list follow the active page (every update).
+    virtual void IsPageLoaded() {}
+    virtual void BuildWinsMenu() {}
 };

@@ -323,7 +323,10 @@ void TXIniClass::ReadShortCuts(const TCustomSettingFile& file) const
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        const QString name = line.left(eq);
+        QString name = line.left(eq);
+        // The command was stored under its older name too.
+        if (name == QLatin1String("DontBlockThisAction"))
+            name = QStringLiteral("DontBlockThisURLAction");
         for (QAction* action : actions) {
             if (action->objectName() != name)
                 continue;

@@ -1,6 +1,7 @@
 #include "browser/shell/ActionRegistry.h"
 
 #include "browser/settings/LanguagePack.h"
+#include "browser/shell/CommandSet.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -219,7 +220,59 @@ TActionRegistry::TActionRegistry(QObject* owner)
             m_actions.insert(action->objectName(), action);
         }
     }
+    // The command set: the remaining commands, and category, shortcut, tag and
+    // start state of every command in it.
+    for (const TCommandData& data : CommandSet::All()) {
+        const QString name = QString::fromLatin1(data.Name);
+        QAction* action = m_actions.value(name);
+        if (!action) {
+            action = new QAction(owner);
+            action->setObjectName(name);
+            m_actions.insert(name, action);
+        }
+        action->setCheckable(data.Flags & TCommandFlag::Checkable);
+        action->setShortcut(data.Shortcut ? QKeySequence(QString::fromLatin1(data.Shortcut)) : QKeySequence());
+        if (*data.Category)
+            action->setProperty(CategoryProperty, QString::fromUtf8(data.Category));
+        else
+            action->setProperty(CategoryProperty, QVariant());
+        action->setData(data.Tag);
+        action->setEnabled(!(data.Flags & TCommandFlag::DisabledAtStart));
+        action->setVisible(!(data.Flags & TCommandFlag::HiddenAtStart));
+    }
     ApplyTexts();
+}
+
+void TActionRegistry::ApplyKinds()
+{
+    for (const TCommandData& data : CommandSet::All()) {
+        if (data.Kind != TCommandKind::NoEquivalent && data.Kind != TCommandKind::Pending)
+            continue;
+        QAction* action = m_actions.value(QString::fromLatin1(data.Name));
+        action->setEnabled(false);
+        // A command without a counterpart stays visible, so that its hint can say why.
+        if (data.Kind == TCommandKind::NoEquivalent)
+            action->setVisible(true);
+    }
+}
+
+bool TActionRegistry::IsCarriedOut(const QString& name)
+{
+    const TCommandData* data = CommandSet::Find(name);
+    return !data || data->Kind == TCommandKind::Handler;
+}
+
+void TActionRegistry::ApplyPageStates(bool pageActive, int pageCount)
+{
+    for (const TCommandData& data : CommandSet::All()) {
+        if (data.Kind != TCommandKind::Handler)
+            continue;
+        QAction* action = m_actions.value(QString::fromLatin1(data.Name));
+        if (data.Flags & TCommandFlag::ActivePage)
+            action->setEnabled(pageActive);
+        else if (data.Flags & TCommandFlag::TwoPages)
+            action->setEnabled(pageCount > 1);
+    }
 }
 
 QList<int> TActionRegistry::TextNumbers()
@@ -227,6 +280,10 @@ QList<int> TActionRegistry::TextNumbers()
     QList<int> numbers;
     for (const TActionTable& table : kTables) {
         for (const TActionData& data : table.Actions)
+            numbers.append(data.TextNumber);
+    }
+    for (const TCommandData& data : CommandSet::All()) {
+        if (data.TextNumber >= 0)
             numbers.append(data.TextNumber);
     }
     return numbers;
@@ -249,5 +306,13 @@ void TActionRegistry::ApplyTexts()
             action->setText(caption);
             action->setToolTip(caption);
         }
+    }
+    const QString noEquivalent = LangText(344);
+    for (const TCommandData& data : CommandSet::All()) {
+        QAction* action = m_actions.value(QString::fromLatin1(data.Name));
+        const QString caption = CommandSet::Caption(data);
+        action->setText(caption);
+        action->setToolTip(data.Kind == TCommandKind::NoEquivalent ? caption + QStringLiteral(" - ") + noEquivalent
+                                                                   : caption);
     }
 }

@@ -30,6 +30,12 @@ public:
     QList<QAction*> All() const { return m_actions.values(); }
     // Captions and hints again from the language pack.
     void ApplyTexts();
+    // Commands without a counterpart and pending ones: disabled (after binding).
+    void ApplyKinds();
+    // The one enabling pass over the page-bound commands.
+    void ApplyPageStates(bool pageActive, int pageCount);
+    // False for a command that is pending, has no counterpart or only holds a menu.
+    static bool IsCarriedOut(const QString& name);
     // The text numbers of every command's caption.
     static QList<int> TextNumbers();
 

@@ -166,3 +166,8 @@ QString TMessageBoxDialogService::AskFileName(QWidget* parent, TFileQuestion que
     return question == TFileQuestion::Open ? QFileDialog::getOpenFileName(parent, caption, QString(), filter)
                                            : QFileDialog::getSaveFileName(parent, caption, QString(), filter);
 }
+
+QStringList TMessageBoxDialogService::AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}

@@ -62,6 +62,12 @@ public:
         (void)parent, (void)question, (void)caption, (void)filter;
         return {};
     }
+    // Several files chosen in the open dialog, in chosen order; empty when cancelled.
+    virtual QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter)
+    {
+        (void)parent, (void)caption, (void)filter;
+        return {};
+    }
     // A login box (the password hidden as typed); none when cancelled.
     virtual std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question)
     {
@@ -87,6 +93,7 @@ public:
                                    const QString& text) override;
     QString AskFileName(QWidget* parent, TFileQuestion question, const QString& caption,
                         const QString& filter) override;
+    QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).

@@ -156,7 +156,8 @@ void TFTPClientControl::DeleteFTPActions()
         for (QAction* action : std::exchange(m_siteActions, {})) {
             if (m_parts.Menu)
                 m_parts.Menu->removeAction(action);
-            delete action;
+            // It may be the entry whose trigger runs this rebuild.
+            action->deleteLater();
         }
     });
 }
@@ -262,6 +263,8 @@ void TFTPClientControl::FTPActionExecute(int index)
     Kivo::Guarded(m_log, "TMainForm.FTPActionExecute", [&] {
         if (index >= 0 && index < m_sites.size())
             StartClient({QStringLiteral("/c%1").arg(index)});
+        else if (m_log)
+            m_log(QStringLiteral("TMainForm.FTPActionExecute: no FTP site %1").arg(index), true);
     });
 }
 

@@ -12,6 +12,13 @@
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/settings/SettingsPaths.h"
 #include "browser/shell/ActionRegistry.h"
+#include "browser/shell/DataMenu.h"
+#include "browser/shell/DataMenus.h"
+#include "browser/shell/ToolbarLayout.h"
+#include "browser/shell/KeyHook.h"
+#include "browser/shell/MenuBuilder.h"
+#include "browser/shell/ShellCommands.h"
+#include "browser/shell/HistoryStore.h"
 #include "browser/shell/DocumentCommands.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/pagetools/LinkAndPictureTools.h"
@@ -212,9 +219,6 @@ void TMainForm::FormCreate()
             toolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
             toolsMenu->addAction(Action(QStringLiteral("ModifyToolsAction")));
             toolsMenu->addSeparator();
-            for (const char* name : {"TraceRouteAction", "IPToHostAction", "NetSendAction", "WindowsUpdateAction"})
-                toolsMenu->addAction(Action(QString::fromLatin1(name)));
-            toolsMenu->addSeparator();
             m_tools = new TToolsControl({this, m_actions.get(), toolsMenu}, m_settings, m_dialogs,
                                         [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
             m_tools->SaveSettings = [this] { SaveSettingsModel(); };
@@ -283,7 +287,6 @@ void TMainForm::BindActions()
         {"OpenLastClosedAction", &TMainForm::OpenLastClosedActionExecute},
         {"ShowStatusAction", &TMainForm::ShowStatusActionExecute},
         {"ChooseKivoLangAction", &TMainForm::ChooseKivoLangActionExecute},
-        {"LanguageDialogAction", &TMainForm::ChooseKivoLangActionExecute},
         {"OptionenAction", &TMainForm::OptionenActionExecute},
         {"StartToBrowseAction", &TMainForm::StartToBrowseActionExecute},
         {"DelURLListAction", &TMainForm::DelURLListActionExecute},
@@ -356,13 +359,7 @@ void TMainForm::BindActions()
     connect(Action(QStringLiteral("BrowserNextAction")), &QAction::triggered, this, onActive(&IWebView::Forward));
     connect(Action(QStringLiteral("BrowserStopAction")), &QAction::triggered, this, onActive(&IWebView::Stop));
     connect(Action(QStringLiteral("BrowserRefreshAction")), &QAction::triggered, this, onActive(&IWebView::Reload));
-    auto* pageSwitch = new QAction(this);
-    pageSwitch->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
-    connect(pageSwitch, &QAction::triggered, this, [this] {
-        ChangeActivePage(!(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier));
-    });
-    addAction(pageSwitch);
-
+    BindShellCommands();
     for (QAction* action : m_actions->All())
         addAction(action);
     const struct {
@@ -377,11 +374,7 @@ void TMainForm::BindActions()
     for (const auto& entry : icons)
         Action(QString::fromLatin1(entry.Name))->setIcon(style()->standardIcon(entry.Icon));
     m_ui->MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* name : {"BrowserBackAction", "BrowserNextAction", "BrowserStopAction", "BrowserRefreshAction",
-                             "CloseCurrentAction", "OpenLastClosedAction", "OpenInNewWindowAction", "ShowStatusAction"})
-        m_ui->MainToolBar->addAction(Action(QString::fromLatin1(name)));
-    m_ftpClients->AddToolButtons(m_ui->MainToolBar);
-    m_ui->AddressToolBar->addAction(Action(QStringLiteral("StartToBrowseAction")));
+    BuildToolbars();
 
     connect(m_ui->BrowserPageControl, &QTabWidget::currentChanged, this, &TMainForm::BrowserPageControlChange);
     connect(m_ui->BrowserPageControl, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
@@ -475,6 +468,8 @@ void TMainForm::CompleteStartUp()
             GetProcessorCount();
         m_pageTools->ReopenTools();
         m_sideViews->StartUpCompleted();
+        if (m_settings.ShowDrivesInPopup)
+            m_dataMenus->RefreshDrivePopupList();
     });
 }
 
@@ -489,6 +484,7 @@ void TMainForm::LoadSettings()
         for (const QString& problem : languageProblems)
             AddToLittleMemo(problem, true);
         InitializeLanguage();
+        LoadToolbarLayouts();
         Action(QStringLiteral("OpenInNewWindowAction"))->setChecked(m_settings.OpenInNewWindow);
         m_statusArea->SetVisible(m_settings.ShowStatusPageControl);
         m_sideViews->LoadSettings();
@@ -512,6 +508,13 @@ void TMainForm::ApplySettings(bool askForTabs)
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();
         m_sideViews->ApplySettings();
+        m_dataMenus->RefreshBabelPopupList();
+        m_dataMenus->RefreshAutoLoginActions();
+        m_dataMenus->RefreshGroupActions();
+        if (!m_settings.ShowDrivesInPopup)
+            m_dataMenus->DeleteDriveActions();
+        else if (m_startUpComplete && m_dataMenus->DrivesList().Actions().isEmpty())
+            m_dataMenus->RefreshDrivePopupList();
         InitializeTabState(askForTabs);
         for (int i = 0; i < m_browserList->Count(); ++i)
             m_browserList->GetList(i)->SetTabName();
@@ -615,8 +618,10 @@ void TMainForm::InitializeLanguage()
     Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
         TLanguageTranslator::InstallLanguage();
         const QString code = TLanguageTranslator::EngineLanguageCode(LanguagePack().LanguageCode());
-        if (!code.isEmpty())
+        if (!code.isEmpty()) {
             m_factory.SetAcceptLanguage(code);
+            m_acceptLanguage = code;
+        }
     });
 }
 
@@ -659,6 +664,7 @@ void TMainForm::changeEvent(QEvent* event)
         Kivo::Guarded(LogSink(), "TMainForm.InitializeLanguage", [&] {
             m_ui->retranslateUi(this);
             m_actions->ApplyTexts();
+            m_menuBuilder->ApplyTexts();
             m_ftpClients->SetAllFTPClientsAction();
             m_urlBlocker->ApplyTexts();
             if (auto* urlLabel = findChild<QLabel*>(QStringLiteral("URLLabel")))
@@ -693,6 +699,7 @@ bool TMainForm::SaveSettings()
         m_settings.OpenInNewWindow = Action(QStringLiteral("OpenInNewWindowAction"))->isChecked();
         m_settings.ShowStatusPageControl = m_statusArea->IsShown();
         m_sideViews->SaveSettings();
+        SaveToolbarLayouts();
         if (!isMaximized()) {
             m_settings.FormLeft = x();
             m_settings.FormTop = y();
@@ -875,6 +882,7 @@ void TMainForm::FormDestroy()
         if (m_settings.SaveLog || !saved)
             SaveLogAsTXT(LogFolder() + QLatin1Char('/') + TStatusLog::LogFileName(stamp));
         m_browserList->CloseAll();
+        m_dataMenus->CleanActions();
         m_tempFiles.reset();
     } catch (...) {
         LogError(Kivo::ExceptionLine("TMainForm.FormDestroy", Kivo::CurrentExceptionMessage()));
@@ -1689,8 +1697,8 @@ bool TMainForm::IsActualPageAutoLoginPage(TBrowserClass* page) const
 
 void TMainForm::RefreshAutoLoginActions()
 {
-    // The per-record menu entries are built here together with the other
-    // data-built menus; until then the records open by name or from the dialog.
+    if (m_dataMenus && !m_destroyed)
+        m_dataMenus->RefreshAutoLoginActions();
 }
 
 bool TMainForm::OpenGroupperName(const QString& name)
@@ -1710,8 +1718,8 @@ void TMainForm::OpenStartUpGroup(int index)
 
 void TMainForm::RefreshGroupActions()
 {
-    // The per-group menu entries are built here together with the other
-    // data-built menus; until then the groups open by name or from the dialog.
+    if (m_dataMenus && !m_destroyed)
+        m_dataMenus->RefreshGroupActions();
 }
 
 IDesktopServices& TMainForm::Desktop()
@@ -1744,7 +1752,9 @@ void TMainForm::AboutActionExecute()
             facts.ProxyEnabled = !facts.ProxyText.isEmpty();
         }
         facts.OpenSite = [this](const QUrl& site) { Desktop().OpenUrl(site); };
-        TAboutForm form(facts, this);
-        form.exec();
+        // Not waited for: the window stays usable behind the box.
+        auto* form = new TAboutForm(facts, this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->open();
     });
 }

@@ -34,6 +34,7 @@ class TSideViews;
 struct TAddressInput;
 struct TAddressLookups;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class TActionRegistry;
@@ -53,6 +54,11 @@ class TURLBlocker;
 class THousekeeping;
 class TTrayIcon;
 class TGlobalHotKey;
+class TMenuBuilder;
+class TDataMenus;
+class TShellCommands;
+class TKeyHook;
+class TToolbarLayout;
 
 namespace Ui {
 class MainForm;
@@ -186,6 +192,8 @@ public:
     void AnswerProxyLogin(TProxyLoginRequest& request) override;
     void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
     void ReorganizeMemory() override;
+    void IsPageLoaded() override;
+    void BuildWinsMenu() override;
 
     // Automatic logins (the commands of the category "AutoLogin").
     TAutologin& Autologin() { return *m_autologin; }
@@ -197,6 +205,11 @@ public:
 
     // The FTP clients (the commands of the category "FTP").
     TFTPClientControl& FTPClientControl() { return *m_ftpClients; }
+    // The menu bar and the data-built menus.
+    TMenuBuilder& MenuBuilder() { return *m_menuBuilder; }
+    TDataMenus& DataMenus() { return *m_dataMenus; }
+    TShellCommands& ShellCommands() { return *m_shellCommands; }
+    TToolbarLayout& Toolbars() { return *m_toolbars; }
     TToolsControl& ToolsControl() { return *m_tools; }
     TNetworkTools& NetworkTools() { return *m_networkTools; }
     TUpdateReminder& UpdateReminder() { return *m_updateReminder; }
@@ -371,6 +384,21 @@ private:
     // Saved pages after the first, opened once the first one is painted.
     QStringList m_deferredPages;
     QStringList m_pendingOpenURLs;
+    std::unique_ptr<TMenuBuilder> m_menuBuilder;
+    TDataMenus* m_dataMenus = nullptr;
+    TShellCommands* m_shellCommands = nullptr;
+    TKeyHook* m_keyHook = nullptr;
+    QString m_acceptLanguage;
+    void BindShellCommands();
+    void BuildToolbars();
+    void ShowCustomizeDlgActionExecute();
+    std::unique_ptr<TToolbarLayout> m_toolbars;
+    void LoadToolbarLayouts();
+    void SaveToolbarLayouts();
+    QMenu* m_wins = nullptr;
+    QMenu* m_travel = nullptr;
+    QMenu* m_drives = nullptr;
+    QMenu* m_babel = nullptr;
     THousekeeping* m_housekeeping = nullptr;
     TTrayIcon* m_trayIcon = nullptr;
     TGlobalHotKey* m_hotKey = nullptr;

@@ -63,7 +63,8 @@ void TToolsControl::DeleteToolsActions()
     for (QAction* action : std::as_const(m_toolsActions)) {
         if (m_parts.Menu)
             m_parts.Menu->removeAction(action);
-        delete action;
+        // It may be the entry whose trigger runs this rebuild.
+        action->deleteLater();
     }
     m_toolsActions.clear();
 }

@@ -177,11 +177,12 @@ TEST_F(FTPClientControlTest, CommandsStartTheProgramWithTheirArguments)
     Form->Action(QStringLiteral("FTPQuickConnectAction"))->trigger();
     EXPECT_EQ(LastArguments(), (QStringList{kPid, QStringLiteral("/c65535")}));
 
-    // The menu: the five commands, a separator, then one entry per site.
+    // The menu: its nine fixed entries (five commands and four separators), then one entry per site.
     const QStringList texts = MenuTexts();
-    ASSERT_EQ(texts.size(), 8);
-    EXPECT_EQ(texts.at(0), QStringLiteral("Neuer FTP-Client"));
-    EXPECT_EQ(texts.at(7), QStringLiteral("Z&&wei"));
+    ASSERT_EQ(texts.size(), 11);
+    EXPECT_EQ(texts.at(0), QStringLiteral("Internen FTP-Client aktivieren"));
+    EXPECT_EQ(texts.at(2), QStringLiteral("Neuer FTP-Client"));
+    EXPECT_EQ(texts.at(10), QStringLiteral("Z&&wei"));
     QAction* second = Control().SiteActions().at(1);
     EXPECT_EQ(second->property(TActionRegistry::CategoryProperty).toString(), QStringLiteral("FTPSite"));
     EXPECT_EQ(second->toolTip(), QStringLiteral("Z&wei"));
@@ -353,7 +354,7 @@ TEST_F(FTPClientControlTest, MissingProgramDisablesTheCommands)
     EXPECT_FALSE(Form->Settings().UseInternalFTP);
     EXPECT_FALSE(Form->Action(QStringLiteral("UseInternalFTPAction"))->isChecked());
     EXPECT_TRUE(Control().SiteActions().isEmpty());
-    EXPECT_EQ(MenuTexts().size(), 6);
+    EXPECT_EQ(MenuTexts().size(), 9);
     // Found by name all the same: the address is not navigated.
     EXPECT_TRUE(Form->OpenFTPperName(QStringLiteral("EINS")));
     EXPECT_TRUE(Starts.isEmpty());

@@ -17,6 +17,9 @@
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/CommandSet.h"
+#include "browser/shell/CustomizeToolbarForm.h"
+#include "browser/shell/ToolbarLayout.h"
 #include "browser/shell/GetURLForm.h"
 #include "browser/shell/MultiSelectForm.h"
 #include "browser/shell/SearchForm.h"
@@ -172,6 +175,13 @@ const TWindowEntry kWindows[] = {
      }},
     {"systools/WinUpdateForm.ui",
      [](TMainForm& main) -> QWidget* { return new TWinUpdateForm(2, QStringLiteral("01.12.2026 10:00:00"), &main); }},
+    {"shell/CustomizeToolbarForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TCustomizeToolbarForm([&main](const QString& name) { return main.Toolbars().Caption(name); },
+                                                {}, &main);
+         form->SetLayout({QStringLiteral("BrowserBackToolButton"), QStringLiteral("##NewPageToolButton")});
+         return form;
+     }},
 };
 
 // Texts that read the same in both languages.
@@ -184,6 +194,10 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("Name"), QStringLiteral(">>"),
     QStringLiteral("Cookies"),
     QStringLiteral("IP -> Host"),
+    QStringLiteral("&Internet"), QStringLiteral("A&utoLogin"), QStringLiteral("Z&oom"), QStringLiteral("Win NT/&2000/XP"),
+    QStringLiteral("&Computer"), QStringLiteral("&News"), QStringLiteral("NetMeeting"),
+    QStringLiteral("Internet"), QStringLiteral("AutoLogin"), QStringLiteral("Win NT/2000/XP"), QStringLiteral("Computer"),
+    QStringLiteral("News"), QStringLiteral("Links"), QStringLiteral("Extras"), QStringLiteral("Autoscroll"),
 };
 
 // Widgets that show data, not texts of the program.
@@ -209,6 +223,8 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("Editor"), QStringLiteral("ListView"), QStringLiteral("VersionLabel"),
     // the user's own tools (its title is checked on the menu bar)
     QStringLiteral("ToolsMenu"),
+    // the translations and drives of the toolbar's drop-downs
+    QStringLiteral("BabelPopupMenu"), QStringLiteral("DrivePopupMenu"),
 };
 
 QString PathOf(const QWidget* widget)
@@ -236,6 +252,9 @@ void Add(TTexts& texts, const QString& where, const QString& text)
 void CollectActions(TTexts& texts, const QString& where, const QList<QAction*>& actions)
 {
     for (const QAction* action : actions) {
+        // Commands with a fixed caption (the names of web sites) read the same in every language.
+        if (const TCommandData* command = CommandSet::Find(action->objectName()); command && command->TextNumber < 0)
+            continue;
         const QString name = where + QStringLiteral("/action:") + action->objectName();
         Add(texts, name, action->text());
         if (action->toolTip() != action->text())
@@ -440,7 +459,7 @@ TEST_F(LanguageWalkTest, AMissingPackChosenChangesNothingAndNamesTheFile)
 TEST_F(LanguageWalkTest, TheLanguageDialogListsThePacksAndAppliesTheChoice)
 {
     OpenAll(TLanguagePack::BuiltInName);
-    Main->Action(QStringLiteral("LanguageDialogAction"))->trigger();
+    Main->Action(QStringLiteral("ChooseKivoLangAction"))->trigger();
     const auto dialogs = Main->findChildren<TChooseLangForm*>();
     ASSERT_EQ(dialogs.size(), 2);  // the one of the registry and the command's
     TChooseLangForm* dialog = dialogs.last();

@@ -59,6 +59,14 @@ public:
         return FileName;
     }
 
+    QStringList AskOpenFileNames(QWidget*, const QString& caption, const QString& filter) override
+    {
+        Questions.append(caption);
+        FileFilter = filter;
+        return OpenFileNames;
+    }
+    QStringList OpenFileNames;
+
     std::optional<TLoginAnswer> AskLogin(QWidget*, const TLoginQuestion& question) override
     {
         LoginQuestions.append(question);

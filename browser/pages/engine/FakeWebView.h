@@ -33,6 +33,13 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override { Options = options; }
+    QList<TBackEntry> BackEntries(int max) const override { return BackList.mid(0, max); }
+    void GoBack(int steps) override { WentBack.append(steps); }
+    void CopySelection() override { ++CopyCount; }
+    // The back history the page pretends to have, nearest first; the steps asked for.
+    QList<TBackEntry> BackList;
+    QList<int> WentBack;
+    int CopyCount = 0;
     // Recorded and answered at once with FindAnswer.
     void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done) override
     {

@@ -336,6 +336,24 @@ void TWebEngineView::Load(const QUrl& url)
 void TWebEngineView::Reload() { m_page->triggerAction(QWebEnginePage::Reload); }
 void TWebEngineView::Stop() { m_page->triggerAction(QWebEnginePage::Stop); }
 void TWebEngineView::Back() { m_page->triggerAction(QWebEnginePage::Back); }
+QList<TBackEntry> TWebEngineView::BackEntries(int max) const
+{
+    QList<TBackEntry> entries;
+    const QList<QWebEngineHistoryItem> items = m_page->history()->backItems(max);
+    // The engine lists them oldest first.
+    for (auto it = items.crbegin(); it != items.crend(); ++it)
+        entries.append({it->title(), it->url()});
+    return entries;
+}
+void TWebEngineView::GoBack(int steps)
+{
+    if (steps <= 0)
+        return;
+    const QList<QWebEngineHistoryItem> items = m_page->history()->backItems(steps);
+    if (items.size() == steps)
+        m_page->history()->goToItem(items.first());
+}
+void TWebEngineView::CopySelection() { m_page->triggerAction(QWebEnginePage::Copy); }
 void TWebEngineView::Forward() { m_page->triggerAction(QWebEnginePage::Forward); }
 QUrl TWebEngineView::Url() const
 {

@@ -43,6 +43,9 @@ public:
     void ApplyPageOptions(const TPageOptions& options) override;
     void FindText(const QString& text, bool backward, bool caseSensitive, TFindCallback done) override;
     void ToHtml(TScriptCallback done, int timeoutMs = 10000) override;
+    QList<TBackEntry> BackEntries(int max) const override;
+    void GoBack(int steps) override;
+    void CopySelection() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

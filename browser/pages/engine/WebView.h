@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -20,7 +21,7 @@ class IWebView;
 // a page and are never handed to another program of the desktop.
 inline bool EngineShowsScheme(const QUrl& url)
 {
-    static const char* const schemes[] = {"http", "https", "file", "about", "data", "blob", "qrc"};
+    static const char* const schemes[] = {"http", "https", "file", "about", "data", "blob", "qrc", "view-source"};
     const QString scheme = url.scheme().toLower();
     for (const char* known : schemes)
         if (scheme == QLatin1String(known))
@@ -114,6 +115,12 @@ struct TFindResult {
 };
 using TFindCallback = std::function<void(const TFindResult&)>;
 
+// One entry of a page's back history.
+struct TBackEntry {
+    QString Title;
+    QUrl Url;
+};
+
 class IWebView : public QObject {
     Q_OBJECT
 public:
@@ -158,6 +165,18 @@ public:
     // The HTML of the top document as the engine serializes it, as a string
     // value; delivered once, failed when the page navigates or closes first.
     virtual void ToHtml(TScriptCallback done, int timeoutMs = 10000) = 0;
+
+    // The entries behind the current one in the page's history, nearest first,
+    // at most max of them.
+    virtual QList<TBackEntry> BackEntries(int max) const
+    {
+        (void)max;
+        return {};
+    }
+    // Goes back that many steps at once (1: the nearest back entry).
+    virtual void GoBack(int steps) { (void)steps; }
+    // Copies the selection of the page to the clipboard.
+    virtual void CopySelection() {}
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
