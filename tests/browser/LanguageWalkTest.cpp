@@ -201,6 +201,8 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("Editor"), QStringLiteral("ListView"), QStringLiteral("VersionLabel"),
     // the user's own tools (its title is checked on the menu bar)
     QStringLiteral("ToolsMenu"),
+    // the clock, which shows once its first second has passed
+    QStringLiteral("TimeStatusPane"),
 };
 
 QString PathOf(const QWidget* widget)
