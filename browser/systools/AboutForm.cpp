@@ -6,6 +6,7 @@
 #include "browser/systools/SystemFacts.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QLocale>
 #include <QSysInfo>
 #include <QTimer>
@@ -77,6 +78,7 @@ TAboutForm::TAboutForm(const TFacts& facts, QWidget* parent)
     ui->setupUi(this);
     m_runtimeTimer->setInterval(1000);
     connect(m_runtimeTimer, &QTimer::timeout, this, &TAboutForm::RuntimeTimerTimer);
+    ui->KivoImage->setPixmap(QIcon(QStringLiteral(":/icons/MainIcon.png")).pixmap(64, 64));
     ui->LinkLabel->setTextFormat(Qt::RichText);
     ui->LinkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(ui->LinkLabel, &QLabel::linkActivated, this, [this] {

@@ -135,9 +135,9 @@ std::optional<TProbeAnswer> TSocketProber::ReadOne(bool errorQueue, bool* more)
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != IPPROTO_IP)
             continue;
-        if (c->cmsg_type == IP_TTL)
+        if (c->cmsg_type == IP_TTL && c->cmsg_len >= CMSG_LEN(sizeof ttl))
             std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-        else if (c->cmsg_type == IP_RECVERR)
+        else if (c->cmsg_type == IP_RECVERR && c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err) + sizeof(sockaddr_in)))
             error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(c));
     }
     TProbeAnswer answer;

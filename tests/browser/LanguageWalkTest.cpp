@@ -225,6 +225,8 @@ const QSet<QString> kDataWidgets{
     QStringLiteral("ToolsMenu"),
     // the translations and drives of the toolbar's drop-downs
     QStringLiteral("BabelPopupMenu"), QStringLiteral("DrivePopupMenu"),
+    // the clock, which shows once its first second has passed
+    QStringLiteral("TimeStatusPane"),
 };
 
 QString PathOf(const QWidget* widget)

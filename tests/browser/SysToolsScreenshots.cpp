@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     TTraceForm trace(dialogs);
     trace.findChild<QLineEdit*>(QStringLiteral("IPEdit"))->setText(QStringLiteral("127.0.0.1"));
     trace.StartBtnClick();
-    QTest::qWaitFor([&] { return !trace.Engine().Running() && trace.Engine().PendingNames() == 0; }, 10000);
+    ok &= QTest::qWaitFor([&] { return !trace.Engine().Running() && trace.Engine().PendingNames() == 0; }, 10000);
     ok &= Save(trace, folder, "trace.png");
 
     TNetSendForm send;
