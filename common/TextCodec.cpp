@@ -66,7 +66,10 @@ QString DecodeTextByLine(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     QString text;
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark later in the text is a character like any other: the
+    // decoders keep it, also at the start of a line.
+    constexpr auto kFlags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder whole(QStringDecoder::Utf8, kFlags);
     text.resize(std::max<qsizetype>(whole.requiredSpace(bytes.size()), bytes.size()));
     QChar* const begin = text.data();
     QChar* out = whole.appendToBuffer(begin, bytes);
@@ -84,7 +87,7 @@ QString DecodeTextByLine(QByteArrayView bytes)
         const QByteArrayView line = bytes.sliced(start, end - start);
         // Decoding into the buffer first: when the line turns out not to be
         // UTF-8, the same place is overwritten with its Windows-1252 reading.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(QStringDecoder::Utf8, kFlags);
         QChar* const lineEnd = decoder.appendToBuffer(out, line);
         out = decoder.hasError() ? AppendWindows1252(line, out) : lineEnd;
         start = end;

@@ -6,6 +6,8 @@
 #include "common/SettingFiles.h"
 #include "common/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             const qsizetype end = std::min(i + 1, body.size());
             if (end > start) {
                 const QByteArray line = body.sliced(start, end - start).toByteArray();
-                pieces += Kivo::IsValidUtf8(line) ? QString::fromUtf8(line) : Kivo::DecodeWindows1252(line);
+                QStringDecoder utf8(QStringDecoder::Utf8,
+                                    QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+                const QString text = utf8.decode(line);
+                pieces += utf8.hasError() ? Kivo::DecodeWindows1252(line) : text;
             }
             start = end;
         }

@@ -89,10 +89,27 @@ QString DecodeLines(const QString& text)
     return result;
 }
 
+// A name that came from outside (a page title, a name the user typed) must
+// never turn its line into a comment or a section header: the reader drops the
+// blanks before a name anyway, and a leading ";" or "[" becomes its full-width
+// look-alike, as "|" in fields becomes "¦".
+QString SafeLineStart(QString name)
+{
+    qsizetype start = 0;
+    while (start < name.size() && name[start].unicode() <= 32)
+        ++start;
+    name.remove(0, start);
+    if (name.startsWith(u';'))
+        name[0] = QChar(0xFF1B);
+    else if (name.startsWith(u'['))
+        name[0] = QChar(0xFF3B);
+    return name;
+}
+
 // A name of a name=value line: on one line and without "=", which would end it early.
 QString KeyText(const QString& name)
 {
-    return TRecordLine::SingleLine(name).replace(u'=', u'-');
+    return SafeLineStart(TRecordLine::SingleLine(name).replace(u'=', u'-'));
 }
 
 // The values of a section whose keys are a prefix and a position, in file order.
@@ -150,7 +167,7 @@ qsizetype KeptCount(int highestIndex)
 // too: a title must not hold "|||" at all.
 QString SavedPageTitle(const QString& title)
 {
-    return TRecordLine::CleanField(title).trimmed();
+    return SafeLineStart(TRecordLine::CleanField(title).trimmed());
 }
 
 class TWaitCursor {

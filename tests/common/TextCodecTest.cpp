@@ -50,3 +50,12 @@ TEST(TextCodec, DecidesTheEncodingLineByLine)
         EXPECT_EQ(Kivo::DecodeTextByLine(c.Bytes), c.Text);
     }
 }
+
+TEST(TextCodec, AByteOrderMarkInsideTheTextIsKept)
+{
+    // Only the leading one is dropped, whichever way the lines are decoded.
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(Kivo::DecodeTextByLine(QByteArray("[S]\r\n\xEF\xBB\xBFK[")), "[S]\r\n" + mark + "K[");
+    EXPECT_EQ(Kivo::DecodeTextByLine(QByteArray("[S]\r\n\xEF\xBB\xBFK=1\r\nL=\xE9")),
+              "[S]\r\n" + mark + QStringLiteral(u"K=1\r\nL=é"));
+}

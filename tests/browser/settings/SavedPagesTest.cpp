@@ -306,3 +306,70 @@ TEST(SavedPages, ABusyLockDelaysTheExportInsteadOfBlocking)
     EXPECT_EQ(saved.size(), 4);
     EXPECT_TRUE(host.Log.isEmpty());
 }
+
+TEST(SavedPages, TitlesAndNamesNeverBecomeCommentsOrHeaders)
+{
+    // Through the real file: a saved page, an alias or a search name that
+    // starts like a comment or a header still reads back (its first character
+    // as a full-width look-alike), and the section after it is untouched.
+    const QString semicolon(QChar(0xFF1B));
+    const QString bracket(QChar(0xFF3B));
+    const struct {
+        QString Title;
+        QString URL;
+        QString ReadTitle;
+    } pages[] = {
+        {";x", "http://h/1", semicolon + "x"},
+        {"[x", "http://h/]", bracket + "x"},
+        {"[x]", "http://h/]", bracket + "x]"},
+        {"  [x", "http://h/]", bracket + "x (2)"},  // the same title as the one before: numbered
+        {"=x", "http://h/4", "=x"},
+        {"x=y", "http://h/5", "x=y"},
+        {"#x", "http://h/6", "#x"},
+        {"", "http://h/7", ""},
+        {"   ", "http://h/8", "(2)"},
+    };
+    TFakeXIniHost host;
+    for (const auto& page : pages)
+        host.Pages.append({page.Title, page.URL});
+    {
+        TXIniClass model(QString(), &host);
+        model.Aliases = {QStringLiteral(";a=http://a/]"), QStringLiteral("[b=http://b/]")};
+        model.SearchNames = {QStringLiteral(";Suche"), QStringLiteral("[Suche]")};
+        model.SearchURLs = {QStringLiteral("http://s/1"), QStringLiteral("http://s/]")};
+        QStringList words, urls;
+        ASSERT_TRUE(model.SaveToINI(words, urls, {}, {}, {}));
+    }
+    {
+        TSettingFile file(FileName());
+        file.PutString(QStringLiteral("ZAfter"), QStringLiteral("Kept"), QStringLiteral("1"));
+        file.WriteFile();
+    }
+
+    const TSettingFile file(FileName());
+    const QStringList lines = file.GetSectionLines(QStringLiteral("LastURLs"));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(pages)));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const TSavedPage read = TXIniClass::SplitSavedPageLine(lines[i], true);
+        EXPECT_EQ(read.Title, pages[i].ReadTitle) << lines[i].toStdString();
+        EXPECT_EQ(read.URL, pages[i].URL) << lines[i].toStdString();
+    }
+    EXPECT_EQ(file.GetString(QStringLiteral("ZAfter"), QStringLiteral("Kept"), QString()), QStringLiteral("1"));
+
+    TFakeXIniHost loading;
+    TXIniClass loaded(QString(), &loading);
+    QStringList words, urls;
+    TProxiesDataArray proxies;
+    TGroupDataArray groups;
+    TLoginDataArray logins;
+    loaded.LoadFromRegistry(words, urls, proxies, groups, logins);
+    EXPECT_EQ(loaded.Aliases, QStringList({semicolon + "a=http://a/]", bracket + "b=http://b/]"}));
+    EXPECT_EQ(loaded.SearchNames, QStringList({semicolon + "Suche", bracket + "Suche]"}));
+    EXPECT_EQ(loaded.SearchURLs, QStringList({"http://s/1", "http://s/]"}));
+    loaded.RestoreOpenSites = 1;
+    loaded.RestoreURLs();
+    QStringList expected;
+    for (const auto& page : pages)
+        expected.append(page.URL);
+    EXPECT_EQ(loading.Opened, expected);
+}
