@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,32 @@ TEST_F(LinkCheckerTest, DeletingMovesMarkedFilesInsideTheRootToTheTrashAndLeaves
     EXPECT_GE(RowOf(QStringLiteral("Draussen")), 0);
     EXPECT_GE(RowOf(QStringLiteral("Bleibt")), 0);
     EXPECT_EQ(form.RowCountText(), QStringLiteral("2 Einträge"));
+}
+
+// A picture of the window after a run, written to KIVO_SCREENSHOTS (or a
+// temporary folder); run under xvfb-run with QT_QPA_PLATFORM=xcb for the real look.
+TEST_F(LinkCheckerTest, Picture)
+{
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariableIsSet("KIVO_SCREENSHOTS") ? qEnvironmentVariable("KIVO_SCREENSHOTS")
+                                                                          : temporary.path();
+    QDir().mkpath(folder);
+    Server.AddPage("/ok", QStringLiteral("Gut"));
+    Server.AddRoute("/fehlt", {404, {}, "fehlt"});
+    Server.AddRedirect("/a", "/b");
+    Server.AddRedirect("/b", "/a");
+    AddFavorite(QStringLiteral("Startseite"), Server.Url(QStringLiteral("/ok")).toString());
+    AddFavorite(QStringLiteral("Alte Seite"), Server.Url(QStringLiteral("/fehlt")).toString(), QStringLiteral("Archiv"));
+    AddFavorite(QStringLiteral("Im Kreis"), Server.Url(QStringLiteral("/a")).toString());
+    AddFavorite(QStringLiteral("Lesezeichen-Skript"), QStringLiteral("javascript:alert(1)"));
+    AddFavorite(QStringLiteral("Kaputt"), QString());
+    AddFavorite(QStringLiteral("Server weg"), QStringLiteral("http://127.0.0.1:%1/").arg(RefusedPort()));
+    TLinkCheckForm& form = OpenForm();
+    form.resize(960, 420);
+    form.CheckButtonClick();
+    ASSERT_TRUE(WaitUntil([&] { return !form.IsChecking(); }, kTimeoutMs + 3000));
+    KivoTest::Pause(200);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/LinkCheckForm.png")));
 }
 
 }  // namespace
