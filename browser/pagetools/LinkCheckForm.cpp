@@ -85,9 +85,12 @@ TLinkCheckForm::TLinkCheckForm(TParts parts, QWidget* parent)
         m_optionsMenu->addAction(QString())->setEnabled(false);
     ui->OptionenBtn->setMenu(m_optionsMenu);
 
-    ui->ListView->header()->resizeSection(NameColumn, 200);
-    ui->ListView->header()->resizeSection(URLColumn, 260);
-    ui->ListView->header()->resizeSection(FileColumn, 200);
+    // The result stands beside the address; the file path comes last.
+    ui->ListView->header()->moveSection(ResultColumn, FileColumn);
+    ui->ListView->header()->resizeSection(NameColumn, 170);
+    ui->ListView->header()->resizeSection(URLColumn, 240);
+    ui->ListView->header()->resizeSection(ResultColumn, 170);
+    ui->Animate->setVisible(false);
     connect(ui->CheckButton, &QPushButton::clicked, this, &TLinkCheckForm::CheckButtonClick);
     connect(ui->StopButton, &QPushButton::clicked, this, &TLinkCheckForm::StopButtonClick);
     connect(ui->MarkAllBtn, &QPushButton::clicked, this, &TLinkCheckForm::MarkAllBtnClick);
@@ -226,6 +229,7 @@ void TLinkCheckForm::SetRunning(bool running)
         button->setEnabled(!running);
     // A busy range makes the bar run.
     ui->Animate->setRange(0, running ? 0 : 1);
+    ui->Animate->setVisible(running);
 }
 
 void TLinkCheckForm::CheckButtonClick()

@@ -2,20 +2,26 @@
 // fixture: verdicts, marks and reasons, stopping, repeated runs and moving
 // marked favorites to the trash.
 
+#include "PreparedSettings.h"
 #include "ScriptedDialogs.h"
 #include "support/EventWait.h"
 #include "support/HttpServer.h"
 #include "support/TestEnvironment.h"
 
+#include "browser/pages/engine/FakeWebView.h"
+#include "browser/pagetools/LinkAndPictureTools.h"
 #include "browser/pagetools/LinkCheckForm.h"
+#include "browser/shell/MainForm.h"
 #include "browser/pagetools/LinkChecker.h"
 #include "browser/shell/FavoritesStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QAction>
 #include <QMenu>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -258,6 +264,60 @@ TEST_F(LinkCheckerTest, DeletingMovesMarkedFilesInsideTheRootToTheTrashAndLeaves
     EXPECT_GE(RowOf(QStringLiteral("Draussen")), 0);
     EXPECT_GE(RowOf(QStringLiteral("Bleibt")), 0);
     EXPECT_EQ(form.RowCountText(), QStringLiteral("2 Einträge"));
+}
+
+TEST(LinkCheckerCommand, TheCommandOpensOneWindowFilledFromTheFavoritesAndForgetsItWhenClosed)
+{
+    const QString root = TFavoritesStore::DefaultFolder();
+    QDir().mkpath(root + QStringLiteral("/Ordner"));
+    const QStringList files{root + QStringLiteral("/Eins.url"), root + QStringLiteral("/Ordner/Zwei.url")};
+    for (const QString& path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TFavoritesStore::ComposeURLFile(QStringLiteral("http://127.0.0.1:9/")));
+    }
+    KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("2")}});
+    TFakeWebViewFactory factory;
+    TScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(factory, dialogs);
+    form->show();
+    form->Action(QStringLiteral("LinkCheckerAction"))->trigger();
+    TLinkCheckForm* window = form->LinkAndPictureTools().LinkCheckForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->RowCount(), 2);
+    EXPECT_TRUE(window->isVisible());
+    form->Action(QStringLiteral("LinkCheckerAction"))->trigger();
+    EXPECT_EQ(form->LinkAndPictureTools().LinkCheckForm(), window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->LinkAndPictureTools().LinkCheckForm(), nullptr);
+    form->CloseWithoutAsking();
+}
+
+// A picture of the window after a run, written to KIVO_SCREENSHOTS (or a
+// temporary folder); run under xvfb-run with QT_QPA_PLATFORM=xcb for the real look.
+TEST_F(LinkCheckerTest, Picture)
+{
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariableIsSet("KIVO_SCREENSHOTS") ? qEnvironmentVariable("KIVO_SCREENSHOTS")
+                                                                          : temporary.path();
+    QDir().mkpath(folder);
+    Server.AddPage("/ok", QStringLiteral("Gut"));
+    Server.AddRoute("/fehlt", {404, {}, "fehlt"});
+    Server.AddRedirect("/a", "/b");
+    Server.AddRedirect("/b", "/a");
+    AddFavorite(QStringLiteral("Startseite"), Server.Url(QStringLiteral("/ok")).toString());
+    AddFavorite(QStringLiteral("Alte Seite"), Server.Url(QStringLiteral("/fehlt")).toString(), QStringLiteral("Archiv"));
+    AddFavorite(QStringLiteral("Im Kreis"), Server.Url(QStringLiteral("/a")).toString());
+    AddFavorite(QStringLiteral("Lesezeichen-Skript"), QStringLiteral("javascript:alert(1)"));
+    AddFavorite(QStringLiteral("Kaputt"), QString());
+    AddFavorite(QStringLiteral("Server weg"), QStringLiteral("http://127.0.0.1:%1/").arg(RefusedPort()));
+    TLinkCheckForm& form = OpenForm();
+    form.resize(960, 420);
+    form.CheckButtonClick();
+    ASSERT_TRUE(WaitUntil([&] { return !form.IsChecking(); }, kTimeoutMs + 3000));
+    KivoTest::Pause(200);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/LinkCheckForm.png")));
 }
 
 }  // namespace

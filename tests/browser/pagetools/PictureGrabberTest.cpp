@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,32 @@ TEST_F(GetPicsFormTest, NoMarkedRowEndsAtOnceWithTheSuccessBox)
     form.DownloadButtonClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(Dialogs.Questions, QStringList{QStringLiteral("Bilderdownload erfolgreich abgeschlossen!")});
+}
+
+// A picture of the dialog, written to KIVO_SCREENSHOTS (or a temporary folder).
+TEST_F(GetPicsFormTest, Picture)
+{
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariableIsSet("KIVO_SCREENSHOTS") ? qEnvironmentVariable("KIVO_SCREENSHOTS")
+                                                                          : temporary.path();
+    QDir().mkpath(folder);
+    QList<TPagePicture> pictures;
+    const char* names[] = {"logo.png", "kopf.jpg", "pfeil-links.gif", "../../evil.png", "foto_2024.jpg"};
+    int i = 0;
+    for (const char* name : names) {
+        TPagePicture picture = Picture(QString::fromUtf8(name), "/bilder/" + QByteArray(name));
+        picture.Width = 40 * ++i;
+        picture.Height = 30 * i;
+        picture.Bytes = 1234 * i;
+        picture.Alt = i % 2 ? QStringLiteral("Bild %1").arg(i) : QString();
+        pictures.append(picture);
+    }
+    TGetPicsForm& form = Open(pictures);
+    form.Row(3)->setCheckState(0, Qt::Unchecked);
+    form.SetNumbering(true, 1, true);
+    form.resize(820, 480);
+    KivoTest::Pause(200);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/GetPicsForm.png")));
 }
 
 }  // namespace
