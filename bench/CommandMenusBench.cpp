@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <memory>
