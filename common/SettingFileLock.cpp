@@ -3,13 +3,18 @@
 #include "common/PrivateFolder.h"
 #include "common/SettingFiles.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
 // A lock whose holder crashed is taken over after this time; QLockFile also
 // recognises a dead holder on this host at once.
 constexpr int kStaleLockMs = 30000;
+constexpr unsigned long kRetryMs = 5;
 
 }  // namespace
 
@@ -18,7 +23,15 @@ TSettingFileLock::TSettingFileLock(const QString& settingFileName, int timeoutMs
 {
     Kivo::EnsurePrivateFolder(QFileInfo(settingFileName).absolutePath());
     m_lock.setStaleLockTime(kStaleLockMs);
-    m_locked = m_lock.tryLock(timeoutMs);
+    // Tried again in short steps, not with QLockFile's doubling pauses: a
+    // program that saves again and again would otherwise take the lock back in
+    // every pause and the other program's save would fail.
+    const QDeadlineTimer deadline(std::max(0, timeoutMs));
+    m_locked = m_lock.tryLock(0);
+    while (!m_locked && m_lock.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+        QThread::msleep(kRetryMs);
+        m_locked = m_lock.tryLock(0);
+    }
 }
 
 TSettingFileLock::~TSettingFileLock()

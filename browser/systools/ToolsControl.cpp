@@ -104,16 +104,20 @@ void TToolsControl::ToolsActionsExecute(int index)
 void TToolsControl::ModifyToolsActionExecute()
 {
     Kivo::Guarded(m_log, "TMainForm.ModifyToolsActionExecute", [&] {
-        TToolForm form(m_settings, m_dialogs, [this](int index) { ToolsActionsExecute(index); }, m_log,
-                       m_parts.Window);
+        // Not waited for: the menu and the file follow when the dialog closes.
+        auto* form = new TToolForm(m_settings, m_dialogs, [this](int index) { ToolsActionsExecute(index); }, m_log,
+                                   m_parts.Window);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        connect(form, &QDialog::finished, this, [this] {
+            RefreshToolsActions();
+            if (SaveSettings)
+                Kivo::Guarded(m_log, "TMainForm.ModifyToolsActionExecute", [&] { SaveSettings(); });
+        });
         if (PrepareToolForm)
-            PrepareToolForm(form);
+            PrepareToolForm(*form);
         else
-            form.exec();
+            form->open();
     });
-    RefreshToolsActions();
-    if (SaveSettings)
-        Kivo::Guarded(m_log, "TMainForm.ModifyToolsActionExecute", [&] { SaveSettings(); });
 }
 
 bool TToolsControl::LaunchTool(const QString& file, const QString& parameters)

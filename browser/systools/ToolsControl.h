@@ -46,8 +46,9 @@ public:
     const QList<QAction*>& ToolsActions() const { return m_toolsActions; }
     // Starts tool index; an index outside the lists shows text 277.
     void ToolsActionsExecute(int index);
-    // The tools dialog, modal; the tools menu afresh however it closed. The
-    // dialog is handed to prepare (tests answer it) instead of shown when set.
+    // The tools dialog, window-modal and not waited for; the tools menu afresh
+    // and the settings stored however it closes. The dialog is handed to
+    // prepare (tests answer and close it) instead of shown when set.
     void ModifyToolsActionExecute();
     std::function<void(TToolForm&)> PrepareToolForm;
     // Stores the settings after the tools changed.

@@ -356,18 +356,19 @@ TEST_F(HousekeepingTickTest, ProcessorPaneAndAReaderFailure)
         ++reads;
         return TMemoryReading{true, 3 << 20, 1 << 20, 2};
     });
+    // The reading runs on a worker; its result reaches the pane by an event.
+    int shown = 0;
+    QObject::connect(Keeper.get(), &THousekeeping::MemoryPaneUpdated, [&shown] { ++shown; });
     TickAt(QTime(9, 0, 0));
     EXPECT_EQ(TimePane.text(), QStringLiteral("CPU: 0%"));
-    ASSERT_TRUE(KivoTest::WaitUntil([&] { return !Keeper->MemoryReadingPending(); }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return shown == 1; }, 5000));
     EXPECT_EQ(DatePane.text(), QStringLiteral("4 MB (4096 KB)"));
     EXPECT_TRUE(DatePane.toolTip().contains(QStringLiteral("3 MB"))) << DatePane.toolTip().toStdString();
 
     Proc.Write(QStringLiteral("stat"), StatFile({{"cpu", 1099, 101}, {"cpu0", 1099, 101}}));
     TickAt(QTime(9, 0, 1));
     EXPECT_EQ(TimePane.text(), QStringLiteral("CPU: 99%"));
-    ASSERT_TRUE(KivoTest::WaitUntil([&] { return !Keeper->MemoryReadingPending(); }, 5000));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return shown == 2; }, 5000));
     EXPECT_EQ(reads, 2);
 
     // A broken statistics file ends the tick: logged, no memory reading.
