@@ -211,6 +211,11 @@ bool TLanguagePack::IsPlainName(const QString& name)
     return std::none_of(name.begin(), name.end(), [](QChar c) { return IsControl(c); });
 }
 
+// Set by the build from the install folders; this is their usual layout.
+#ifndef KIVO_PACKS_FROM_PROGRAM
+#define KIVO_PACKS_FROM_PROGRAM "../share/kivobrowser"
+#endif
+
 QString TLanguagePack::PackFolder()
 {
     // An installed program finds its packs in the data folder of its prefix,
