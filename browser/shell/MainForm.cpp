@@ -199,11 +199,7 @@ void TMainForm::FormCreate()
             m_dialogs, LogSink(), this);
         connect(m_browserList.get(), &TBrowserList::Updated, m_pageTools, &TPageTools::RefreshHTMLCode);
         m_sideViews = new TSideViews({this, m_ui->SidePanel, m_ui->BrowserItemsListBox, m_browserList.get(), m_actions.get()},
-                                     m_settings, m_dialogs, [this]() -> IDesktopServices& {
-                                         if (!m_desktop)
-                                             m_desktop = std::make_unique<TQtDesktopServices>();
-                                         return *m_desktop;
-                                     },
+                                     m_settings, m_dialogs, [this]() -> IDesktopServices& { return Desktop(); },
                                      LogSink(), this);
         // A double-click on an open page (which makes it the active one) opens its page options.
         connect(&m_sideViews->OpenPages(), &TOpenPagesGroup::PageOptionsRequested, m_pageTools,
