@@ -11,6 +11,7 @@
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/DialogService.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QJsonValue>
 #include <QLabel>
@@ -174,6 +175,17 @@ void THTMLForm::SaveToolButtonClick()
     });
 }
 
+namespace {
+// The page parses and lays out the whole text before the script returns: a
+// source of some megabytes takes seconds on a busy machine, so the wait grows
+// with the text instead of reporting a written page as failed.
+int WriteTimeoutMs(qsizetype characters)
+{
+    constexpr qsizetype kPerMegabyte = 10000;
+    return static_cast<int>(10000 + std::min<qsizetype>(characters / (1024 * 1024), 50) * kPerMegabyte);
+}
+}  // namespace
+
 void THTMLForm::HTMLInBrowserToolButtonClick()
 {
     Kivo::Guarded(m_parts.Log, "THTMLForm.HTMLInBrowserToolButtonClick", [&] {
@@ -188,7 +200,7 @@ void THTMLForm::HTMLInBrowserToolButtonClick()
             if (!result.Ok && self->m_parts.Log)
                 self->m_parts.Log(Kivo::ExceptionLine("THTMLForm.HTMLInBrowserToolButtonClick", result.Error), true);
             Q_EMIT self->ShownInBrowser(result.Ok);
-        });
+        }, WriteTimeoutMs(html.size()));
     });
 }
 

@@ -92,11 +92,19 @@ protected:
     }
     void SelectLocal(const QStringList& names)
     {
+        // Rows are picked from what the view shows, as a user clicks them
+        // (looking a path up can miss an entry the model is still refining).
         auto* view = Form->Form()->ShellListView;
-        view->clearSelection();
-        for (const QString& name : names)
-            view->selectionModel()->select(Form->LocalModel()->index(Form->LocalFolder() + QLatin1Char('/') + name),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QFileSystemModel* model = Form->LocalModel();
+        ASSERT_TRUE(WaitUntil([&] {
+            view->clearSelection();
+            const QModelIndex folder = view->rootIndex();
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                if (names.contains(model->fileName(model->index(row, 0, folder))))
+                    view->selectionModel()->select(model->index(row, 0, folder),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            return view->selectionModel()->selectedRows().size() == names.size();
+        }));
     }
     int Row(const QString& name) const { return static_cast<int>(Form->ServerList()->Captions().indexOf(name)); }
     void SelectServer(const QStringList& names)

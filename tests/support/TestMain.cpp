@@ -4,6 +4,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,14 @@ int main(int argc, char** argv)
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");  // Chromium's sandbox refuses to run as root
     ::testing::InitGoogleTest(&argc, argv);
+
+    // Temporary files of this test binary go into a folder of its own. The
+    // shared temporary folder changes all the time while other tests run, and
+    // the local file model of the FTP window watches its parents: a model
+    // busy with hundreds of strangers' folders was seen mixing up entries.
+    QTemporaryDir processTemp(QDir::tempPath() + QStringLiteral("/kivo-test-XXXXXX"));
+    if (processTemp.isValid())
+        qputenv("TMPDIR", QFile::encodeName(processTemp.path()));
 
     // The application itself also runs inside a private home, so that nothing
     // it creates before the first test touches the real one.

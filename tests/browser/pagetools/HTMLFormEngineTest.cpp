@@ -99,7 +99,7 @@ TEST_F(HTMLFormEngineTest, ALargeEditedSourceGoesIntoThePageKeepingAddressAndHis
     html->Editor()->setText(big);
     QSignalSpy shown(html, &THTMLForm::ShownInBrowser);
     html->HTMLInBrowserToolButtonClick();
-    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 60000));
     EXPECT_TRUE(shown.first().first().toBool());
     ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Neu"); }));
     EXPECT_EQ(view->Url(), address);
