@@ -11,7 +11,7 @@
 #include "ftpclient/FTPListModel.h"
 #include "ftpclient/FTPOptionForm.h"
 #include "ftpclient/FTPQuickConnectForm.h"
-#include "ftpclient/GlobeAnimation.h"
+#include "common/GlobeAnimation.h"
 #include "ftpclient/StatusListModel.h"
 #include "ftpclient/TransferText.h"
 

@@ -16,6 +16,8 @@
 #include "browser/shell/DataMenus.h"
 #include "browser/shell/ToolbarLayout.h"
 #include "browser/shell/KeyHook.h"
+#include "browser/shell/ComposePacer.h"
+#include "common/GlobeAnimation.h"
 #include "browser/shell/MenuBuilder.h"
 #include "browser/shell/ShellCommands.h"
 #include "browser/shell/HistoryStore.h"
@@ -78,6 +80,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -96,6 +99,8 @@ namespace {
 // The start-up completes at the latest this long after the first showing,
 // also when the first page never paints (a failed load, scripts switched off).
 constexpr int kStartUpPaintWaitMs = 4000;
+// Until the first page's first frame the window composes at most this often.
+constexpr int kStartUpComposeMs = 100;
 // How long the desktop may take to activate a window brought to the front.
 constexpr int kActivationWaitMs = 500;
 }  // namespace
@@ -249,11 +254,9 @@ void TMainForm::FormCreateHousekeeping()
     setWindowIcon(QIcon(QStringLiteral(":/icons/MainIcon.png")));
     // The address box takes the width its toolbar leaves free.
     m_addressBar->Combo()->setSizePolicy(QSizePolicy::Expanding, m_addressBar->Combo()->sizePolicy().verticalPolicy());
-    m_busyGlobe = new QProgressBar(this);
+    m_busyGlobe = new TGlobeAnimation(this);
     m_busyGlobe->setObjectName(QStringLiteral("AniGlobeAnimate"));
-    m_busyGlobe->setTextVisible(false);
-    m_busyGlobe->setFixedWidth(28);
-    m_busyGlobe->setRange(0, 1);
+    m_busyGlobe->setPalette(m_ui->AddressToolBar->palette());  // no panel of its own here
     m_ui->AddressToolBar->addWidget(m_busyGlobe);
     THousekeeping::TParts parts;
     parts.Pages = m_browserList.get();
@@ -262,8 +265,7 @@ void TMainForm::FormCreateHousekeeping()
     parts.DatePane = m_datePane;
     parts.Closing = [this] { return Closing; };
     parts.DateText = [this](const QDate& date) { return DatePaneText(date); };
-    // A busy range makes the bar run; an ordinary range stops it.
-    parts.SetGlobeRunning = [this](bool running) { m_busyGlobe->setRange(0, running ? 0 : 1); };
+    parts.SetGlobeRunning = [this](bool running) { running ? m_busyGlobe->Start() : m_busyGlobe->Stop(); };
     parts.ReorganizeMemory = [this] { ReorganizeMemory(); };
     m_housekeeping = new THousekeeping(std::move(parts), m_settings, LogSink(), this);
     m_hotKey = new TGlobalHotKey(LogSink(), this);
@@ -386,6 +388,13 @@ void TMainForm::BindActions()
 void TMainForm::PrepareShow()
 {
     FormShow();
+    // The settings just applied (bars, panes, splitter handles) left layout
+    // requests behind; settled now, the window is laid out once, in its final
+    // form, when it appears, instead of moving the page's view a second time.
+    ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QSplitter* splitter : {m_ui->MainSplitter, m_ui->PageSplitter})
+        splitter->refresh();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -421,6 +430,8 @@ void TMainForm::FormShow()
         return;
     }
     QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
+    if (!qEnvironmentVariableIsSet("KIVO_NO_COMPOSE_THROTTLE"))
+    m_composePacer = new TComposePacer(this, kStartUpComposeMs);
 }
 
 void TMainForm::WatchFirstPage(IWebView* view)
@@ -437,6 +448,8 @@ void TMainForm::CompleteStartUp()
         return;
     m_startUpComplete = true;
     Kivo::StartupTrace::Mark("start-up: complete");
+    if (m_composePacer)
+        m_composePacer->Stop();
     Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
         m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         m_ftpClients->EnsureListening();

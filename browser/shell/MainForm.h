@@ -21,6 +21,8 @@
 #include <memory>
 
 class IWebViewFactory;
+class TGlobeAnimation;
+class TComposePacer;
 class TAddressBar;
 class TFastSearch;
 class TFTPClientControl;
@@ -378,6 +380,7 @@ private:
     bool m_destroyed = false;
     bool m_formShown = false;
     bool m_startUpComplete = false;
+    TComposePacer* m_composePacer = nullptr;
     bool m_openInBackground = false;
     bool m_selectFirstPageLater = false;
     QPointer<IWebView> m_firstPage;
@@ -403,5 +406,5 @@ private:
     TTrayIcon* m_trayIcon = nullptr;
     TGlobalHotKey* m_hotKey = nullptr;
     QLabel* m_timePane = nullptr;
-    QProgressBar* m_busyGlobe = nullptr;
+    TGlobeAnimation* m_busyGlobe = nullptr;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// The small turning globe in the tool bar of the FTP client window; it turns
-// while an action runs.
+// The small turning globe in the tool bars of both programs: it turns while an
+// action runs (FTP client) or while a page loads (browser). It steps a few
+// times a second and paints its whole square itself: a step redraws the window
+// the globe sits in, which with an engine view means composing all of it.
 
 #include <QTimer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ftpclient/GlobeAnimation.h"
+#include "common/GlobeAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>
