@@ -199,6 +199,25 @@ TEST_F(FtpTlsTest, TreeGoesUpAndDownEncryptedAfterTheCertificateIsAccepted)
     EXPECT_FALSE(after.contains(QStringLiteral("DATA-TLS reused=0")));
 }
 
+TEST_F(FtpTlsTest, ImplicitTlsListsAndDownloads)
+{
+    TFtpTestServer::TOptions options = TlsOptions();
+    options.ImplicitTls = true;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    PutFile(server.Root() + QStringLiteral("/f.bin"), KivoTest::RandomBytes(70000));
+    m_window.CertificateAnswers = {TCertificateAnswer::AcceptOnce};
+    ASSERT_TRUE(Connect(server, TFtpSecurity::Implicit));
+    EXPECT_TRUE(m_engine.FtpClient()->DataProtected());
+    Await(m_window.RefreshFTPTreeList());
+    EXPECT_TRUE(m_window.Captions.contains(QStringLiteral("f.bin")));
+    EXPECT_TRUE(Await(m_engine.CopyFileFromServer({TFileList{QStringLiteral("f.bin"), 70000}}, m_local.path())));
+    EXPECT_EQ(ReadAll(m_local.filePath(QStringLiteral("f.bin"))), ReadAll(server.Root() + QStringLiteral("/f.bin")));
+    const QStringList commands = server.ReceivedCommands();
+    EXPECT_FALSE(commands.contains(QStringLiteral("AUTH TLS")));
+    EXPECT_TRUE(SentBefore(commands, QStringLiteral("PROT P"), QStringLiteral("MLSD")));
+}
+
 TEST_F(FtpTlsTest, RequiredTlsAgainstAPlainServerSendsNoLogin)
 {
     TFtpTestServer server;

@@ -49,6 +49,8 @@ bool TFtpTestServer::Start()
             return false;
         }
         args << QStringLiteral("--tls") << CertificateFile();
+        if (m_options.ImplicitTls)
+            args << QStringLiteral("--implicit");
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);

@@ -23,6 +23,8 @@ public:
         // Explicit FTP over TLS, required on control and data connections,
         // with a self-signed certificate for "localhost" made by openssl.
         bool Tls = false;
+        // With Tls: implicit TLS, encrypted from the first byte.
+        bool ImplicitTls = false;
         // Offer MLST/MLSD in FEAT.
         bool Mlsd = false;
     };

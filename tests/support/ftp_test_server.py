@@ -11,6 +11,7 @@ first line on standard output. Faults on request:
   --tls CERT         explicit FTP over TLS with the certificate and key in CERT
                      (PEM); TLS required on control and data connections; each
                      secured data connection logs "DATA-TLS reused=0|1"
+  --implicit         with --tls: implicit TLS, encrypted from the first byte
   --mlsd             offer MLST/MLSD (left out of FEAT otherwise); injected
                      lines are added to MLSD replies too
 Names go to and from the disk as bytes (surrogateescape), so names that are
@@ -38,6 +39,7 @@ def main():
     parser.add_argument("--log", default="")
     parser.add_argument("--tls", default="")
     parser.add_argument("--mlsd", action="store_true")
+    parser.add_argument("--implicit", action="store_true")
     args = parser.parse_args()
 
     inject_file = args.inject
@@ -79,6 +81,11 @@ def main():
                 with open(log_file, "a", encoding="utf-8", errors="replace") as f:
                     f.write((cmd if cmd == "PASS" else line) + "\n")
             return base.pre_process_command(self, line, cmd, arg)
+
+        def handle(self):
+            if args.tls and args.implicit:
+                self.secure_connection(self.ssl_context)
+            return base.handle(self)
 
         def ftp_EPSV(self, line):
             if "EPSV" in refused:
