@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -90,6 +91,13 @@ TEST(FTPFormTls, CertificateQuestionTrustAndTheLock)
     EXPECT_TRUE(lock->toolTip().contains(QStringLiteral("TLSv1.")));
     EXPECT_TRUE(form.ServerList()->Captions().contains(QStringLiteral("readme.txt")));
     Save(&form, folder, QStringLiteral("window-after-tls-login"));
+    // The status list turned to the handshake line.
+    auto* statusView = form.findChild<QListView*>(QStringLiteral("StatusListBox"));
+    ASSERT_NE(statusView, nullptr);
+    for (int row = 0; row < form.StatusList()->rowCount(); ++row)
+        if (form.StatusList()->Text(row).contains(QStringLiteral("! TLS: ")))
+            statusView->scrollTo(form.StatusList()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    Save(statusView, folder, QStringLiteral("status-list-after-tls-login"));
 
     // Disconnected: no lock.
     QCoro::waitFor(form.Engine()->AbortAndQuit());
