@@ -90,6 +90,7 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
     QStringView gid;
     bool haveOwner = false;
     bool haveGroup = false;
+    bool anyFact = false;
     qsizetype start = 0;
     while (start < facts.size()) {
         qsizetype end = facts.indexOf(QLatin1Char(';'), start);
@@ -100,6 +101,7 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
         const qsizetype eq = fact.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
+        anyFact = true;
         const QStringView key = fact.first(eq);
         const QStringView value = fact.sliced(eq + 1);
         if (Is(key, "type")) {
@@ -137,6 +139,9 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
             gid = value;
         }
     }
+    // Something before the name, but no fact in it: no MLSD line at all.
+    if (!facts.isEmpty() && !anyFact)
+        return false;
     if (!haveOwner)
         entry.Owner = uid.toString();
     if (!haveGroup)

@@ -14,7 +14,8 @@ class TFtpMlsdParser {
 public:
     // Reads one line into the same entry the LIST reader fills. False for
     // lines that are no entry of the folder: the folder itself ("cdir"), its
-    // parent ("pdir"), "." and "..", lines without a name.
+    // parent ("pdir"), "." and "..", lines without a name, lines whose
+    // part before the name holds no "fact=value".
     // Size: the "size" fact (0 when missing); Date: "modify" in local time
     // ("yyyy-MM-dd HH:mm"); Permissions: "UNIX.mode" written like a LIST line
     // ("drwxr-xr-x"), empty when not given; Owner/Group: "UNIX.owner" /

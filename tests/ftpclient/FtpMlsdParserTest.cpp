@@ -60,6 +60,9 @@ TEST(FtpMlsdParser, FactsLines)
         {"", false, TKind::File, "", 0, "", nullptr},
         {" lonely", true, TKind::File, "lonely", 0, "", nullptr},
         {"type=file;UNIX.mode=9999; badmode", true, TKind::File, "badmode", 0, "", nullptr},
+        // A LIST line is no MLSD line.
+        {"-rw-r--r-- 1 u g 5 Jan 01 12:00 listed", false, TKind::File, "", 0, "", nullptr},
+        {"garbage;; name", false, TKind::File, "", 0, "", nullptr},
         {"type=file;size=3; crlf\r", true, TKind::File, "crlf", 3, "", nullptr},
     };
     for (const TCase& c : cases) {

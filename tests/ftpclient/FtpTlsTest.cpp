@@ -316,4 +316,56 @@ TEST_F(FtpTlsTest, Windows1252NameIsListedDownloadedAndDeleted)
     }
 }
 
+// A listing with MLSD is read by the MLSD reader alone: a line the LIST
+// reader would take for something else stays what its facts say.
+TEST_F(FtpTlsTest, MachineListingIsReadAloneAndWins)
+{
+    TFtpTestServer::TOptions options;
+    options.Mlsd = true;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    server.SetInjectedLines("type=dir;modify=20240101000000; drwxr-xr-x 2 u g 4096 Jan 01 12:00 odd\r\n"
+                            "type=cdir; /\r\n"
+                            "-rw-r--r-- 1 u g 5 Jan 01 12:00 listed-only\r\n");
+    ASSERT_TRUE(Connect(server, TFtpSecurity::WhenOffered));
+    EXPECT_FALSE(m_engine.FtpClient()->IsSecure());
+    Await(m_engine.GetFTPList(false));
+    EXPECT_TRUE(m_engine.MachineListing());
+    EXPECT_EQ(m_engine.DirList(), QStringList{QStringLiteral("drwxr-xr-x 2 u g 4096 Jan 01 12:00 odd")});
+    EXPECT_TRUE(m_engine.FileList().isEmpty());  // a LIST line is no MLSD line
+    EXPECT_FALSE(server.ReceivedCommands().contains(QStringLiteral("LIST")));
+}
+
+// One encoding both ways: what is decoded goes back as the same bytes, and
+// what cannot be written in the session's encoding is never sent.
+TEST(FtpNameCodec, RoundTripsAndRefusals)
+{
+    struct TCase {
+        TFtpNameEncoding Encoding;
+        QByteArray Bytes;
+        bool RoundTrips;
+    };
+    QByteArray all;
+    for (int i = 1; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    const TCase cases[] = {
+        {TFtpNameEncoding::Windows1252, all, true},
+        {TFtpNameEncoding::Utf8, QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"), true},
+        // Not UTF-8: read as U+FFFD, which is never sent back.
+        {TFtpNameEncoding::Utf8, QByteArray("Gr\xfc\xdf" "e"), false},
+    };
+    for (const TCase& c : cases) {
+        TFtpNameCodec codec;
+        codec.SetEncoding(c.Encoding);
+        const auto back = codec.Encode(codec.Decode(c.Bytes));
+        EXPECT_EQ(back.has_value(), c.RoundTrips);
+        if (back)
+            EXPECT_EQ(*back, c.Bytes);
+    }
+    TFtpNameCodec latin;
+    latin.SetEncoding(TFtpNameEncoding::Windows1252);
+    EXPECT_FALSE(latin.Encode(QStringLiteral("日本")).has_value());
+    EXPECT_EQ(latin.Encode(QString::fromUtf8("€ÿ")), std::optional<QByteArray>(QByteArray("\x80\xff")));
+}
+
 }  // namespace
