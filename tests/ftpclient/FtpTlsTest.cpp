@@ -107,9 +107,9 @@ protected:
     }
 
     bool Connect(TFtpTestServer& server, TFtpSecurity security,
-                 TFtpNameEncoding encoding = TFtpNameEncoding::Utf8)
+                 TFtpNameEncoding encoding = TFtpNameEncoding::Utf8, bool passive = true)
     {
-        Await(m_engine.Connect(server.Host(), QString::number(server.Port()), 0, true, QStringLiteral("/"),
+        Await(m_engine.Connect(server.Host(), QString::number(server.Port()), 0, passive, QStringLiteral("/"),
                                server.Password(), server.User(), security, encoding));
         return m_engine.IsConnected();
     }
@@ -199,6 +199,8 @@ TEST_F(FtpTlsTest, TreeGoesUpAndDownEncryptedAfterTheCertificateIsAccepted)
     EXPECT_FALSE(after.contains(QStringLiteral("DATA-TLS reused=0")));
 }
 
+// Implicit TLS, with active data connections (opened by the server, the
+// handshake still begun by the client).
 TEST_F(FtpTlsTest, ImplicitTlsListsAndDownloads)
 {
     TFtpTestServer::TOptions options = TlsOptions();
@@ -207,7 +209,7 @@ TEST_F(FtpTlsTest, ImplicitTlsListsAndDownloads)
     ASSERT_TRUE(server.Start());
     PutFile(server.Root() + QStringLiteral("/f.bin"), KivoTest::RandomBytes(70000));
     m_window.CertificateAnswers = {TCertificateAnswer::AcceptOnce};
-    ASSERT_TRUE(Connect(server, TFtpSecurity::Implicit));
+    ASSERT_TRUE(Connect(server, TFtpSecurity::Implicit, TFtpNameEncoding::Utf8, false));
     EXPECT_TRUE(m_engine.FtpClient()->DataProtected());
     Await(m_window.RefreshFTPTreeList());
     EXPECT_TRUE(m_window.Captions.contains(QStringLiteral("f.bin")));
@@ -216,6 +218,8 @@ TEST_F(FtpTlsTest, ImplicitTlsListsAndDownloads)
     const QStringList commands = server.ReceivedCommands();
     EXPECT_FALSE(commands.contains(QStringLiteral("AUTH TLS")));
     EXPECT_TRUE(SentBefore(commands, QStringLiteral("PROT P"), QStringLiteral("MLSD")));
+    EXPECT_FALSE(commands.filter(QStringLiteral("PORT ")).isEmpty());
+    EXPECT_TRUE(commands.contains(QStringLiteral("DATA-TLS reused=1")));
 }
 
 TEST_F(FtpTlsTest, RequiredTlsAgainstAPlainServerSendsNoLogin)
