@@ -8,6 +8,7 @@
 #include "ftpclient/protocol/FtpNameCodec.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -62,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    TFtpMlsdParser::ParseTime(QString::fromLatin1(bytes.left(32)));
+    TFtpMlsdParser::ParseTime(QString::fromLatin1(bytes.first(std::min<qsizetype>(bytes.size(), 32))));
     return 0;
 }
