@@ -242,9 +242,16 @@ bool XFTPReg::Load(TFTPArray& sites)
         TFTPArray loaded;
         const QStringList lines = file.GetSectionLines(kSitesSection);
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (std::optional<TFTPInformation> site = DecodeSiteLine(ValueOf(lines[i])))
+            if (std::optional<TFTPInformation> site = DecodeSiteLine(ValueOf(lines[i]))) {
+                const QString key = KeyOf(lines[i]);
+                const int security = file.GetInteger(kSecuritySection, key, TFTPInformation::kSecurityWhenOffered);
+                if (security >= TFTPInformation::kSecurityPlain && security <= TFTPInformation::kSecurityImplicit)
+                    site->Security = security;
+                if (file.GetString(kEncodingSection, key, QString()).compare(QLatin1String("Windows-1252"),
+                                                                            Qt::CaseInsensitive) == 0)
+                    site->NameEncoding = QStringLiteral("Windows-1252");
                 loaded.append(std::move(*site));
-            else
+            } else
                 qCWarning(lcFtpReg).noquote()
                     << QStringLiteral("XFTPReg.Load: line %1 (\"%2\") of section %3 is no site record; "
                                       "it is skipped and kept in the file")
@@ -272,9 +279,14 @@ bool XFTPReg::Save(const TFTPArray& sites)
                     unreadable.append(value);
             }
             file.DropSection(kSitesSection);
+            file.DropSection(kSecuritySection);
+            file.DropSection(kEncodingSection);
             qsizetype index = 0;
-            for (const TFTPInformation& site : sites)
+            for (const TFTPInformation& site : sites) {
+                file.PutInteger(kSecuritySection, SiteKey(index), site.Security);
+                file.PutString(kEncodingSection, SiteKey(index), site.NameEncoding);
                 file.PutString(kSitesSection, SiteKey(index++), EncodeSiteLine(site));
+            }
             for (const QString& value : unreadable)
                 file.PutString(kSitesSection, SiteKey(index++), value);
         });

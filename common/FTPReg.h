@@ -24,6 +24,16 @@ struct TFTPInformation {
     bool Passive = false;
     int Port = 0;
     QString RootDir;  // "/" means: stay in the login folder
+    // Kept outside the site line (sections FTPSiteSecurity and
+    // FTPSiteEncoding), so that older readers of the line see no change; a
+    // site without them is "TLS when offered" and UTF-8.
+    int Security = kSecurityWhenOffered;
+    QString NameEncoding = QStringLiteral("UTF-8");  // or "Windows-1252"
+
+    static constexpr int kSecurityPlain = 0;       // plain FTP only
+    static constexpr int kSecurityWhenOffered = 1; // TLS when the server offers it
+    static constexpr int kSecurityRequired = 2;    // TLS required
+    static constexpr int kSecurityImplicit = 3;    // implicit TLS (port 990)
 
     QString PlainPassword() const;
     void SetPlainPassword(const QString& plain);
@@ -42,6 +52,9 @@ class XFTPReg {
 public:
     inline static const QString kOptionsSection = QStringLiteral("FTPOptions");
     inline static const QString kSitesSection = QStringLiteral("FTPSiteInformation");
+    // Per site, under the key of its site line.
+    inline static const QString kSecuritySection = QStringLiteral("FTPSiteSecurity");
+    inline static const QString kEncodingSection = QStringLiteral("FTPSiteEncoding");
     static constexpr int kMinPort = 1;
     static constexpr int kMaxPort = 65535;
     static constexpr int kDefaultPort = 21;

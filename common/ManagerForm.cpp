@@ -137,6 +137,8 @@ void TManagerForm::ShowBlankEntry(bool passive)
     m_ui->PortSpinEdit->setValue(XFTPReg::kDefaultPort);
     m_ui->PassiveCheckBox->setChecked(passive);
     m_ui->AnonymousCheckBox->setChecked(false);
+    m_ui->SecurityCombo->setCurrentIndex(TFTPInformation::kSecurityWhenOffered);
+    m_ui->EncodingCombo->setCurrentIndex(0);
 }
 
 void TManagerForm::ShowEntry(qsizetype index)
@@ -154,6 +156,8 @@ void TManagerForm::ShowEntry(qsizetype index)
     m_ui->PassiveCheckBox->setChecked(site.Passive);
     m_ui->PortSpinEdit->setValue(XFTPReg::ClampPort(site.Port));
     m_ui->AnonymousCheckBox->setChecked(site.User.toUpper() == QStringLiteral("ANONYMOUS"));
+    m_ui->SecurityCombo->setCurrentIndex(site.Security);
+    m_ui->EncodingCombo->setCurrentIndex(site.NameEncoding == QLatin1String("Windows-1252") ? 1 : 0);
     const QSignalBlocker blocker(m_ui->ListBox);
     m_ui->ListBox->setCurrentRow(int(index), QItemSelectionModel::ClearAndSelect);
 }
@@ -197,6 +201,8 @@ TFTPInformation TManagerForm::EnteredSite() const
     site.SetPlainPassword(m_ui->PWDEdit->text());
     site.Passive = m_ui->PassiveCheckBox->isChecked();
     site.Port = XFTPReg::ClampPort(m_ui->PortSpinEdit->value());
+    site.Security = std::max(0, m_ui->SecurityCombo->currentIndex());
+    site.NameEncoding = m_ui->EncodingCombo->currentText();
     return site;
 }
 
@@ -315,6 +321,8 @@ void TManagerForm::SetFieldsLocked(bool locked)
     m_ui->PortSpinEdit->setReadOnly(locked);
     m_ui->AnonymousCheckBox->setEnabled(!locked);
     m_ui->PassiveCheckBox->setEnabled(!locked);
+    m_ui->SecurityCombo->setEnabled(!locked);
+    m_ui->EncodingCombo->setEnabled(!locked);
 }
 
 // Editable fields have the normal field background, read-only ones the colour of

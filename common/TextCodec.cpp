@@ -46,6 +46,24 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
+std::optional<QByteArray> EncodeWindows1252(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        const auto it = std::find(kWindows1252High.begin(), kWindows1252High.end(), u);
+        if (it == kWindows1252High.end())
+            return std::nullopt;
+        bytes.append(static_cast<char>(0x80 + (it - kWindows1252High.begin())));
+    }
+    return bytes;
+}
+
 void DecodeText(QByteArrayView bytes, QString& text)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace Kivo {
 
@@ -22,6 +25,8 @@ QString DecodeTextByLine(QByteArrayView bytes);
 // Windows-1252 to Unicode; the five undefined bytes map to the C1 controls
 // of the same value, as the platform itself does.
 QString DecodeWindows1252(const QByteArray& bytes);
+// Unicode to Windows-1252; nothing when a character has no byte there.
+std::optional<QByteArray> EncodeWindows1252(QStringView text);
 
 bool IsValidUtf8(const QByteArray& bytes);
 

@@ -71,7 +71,9 @@ TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
     TFTPCommandLine result;
     if (arguments.isEmpty())
         return result;
-    if (arguments.size() == 1 && arguments.at(0).startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+    const bool ftps = arguments.size() == 1 && arguments.at(0).startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive);
+    if (ftps || (arguments.size() == 1 && arguments.at(0).startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))) {
+        result.ImplicitTls = ftps;
         const QUrl url(arguments.at(0), QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty()) {
             result.StartURL = url.host(QUrl::FullyEncoded);

@@ -28,6 +28,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QMap>
 #include <QMenu>
 #include <QMessageBox>
@@ -171,6 +174,9 @@ void TFTPForm::FormCreate(const QStringList& arguments)
     ftpPanel->setObjectName(QStringLiteral("FTPStatusPanel"));
     ftpPanel->setAlignment(Qt::AlignCenter);
     m_ui->FTPStatusBar->addWidget(ftpPanel, 1);
+    m_lockPanel = new QLabel(this);
+    m_lockPanel->setObjectName(QStringLiteral("LockPanel"));
+    m_ui->FTPStatusBar->addPermanentWidget(m_lockPanel);
     ResetProgressBar();
 
     m_serverList = new TFTPListModel(this);
@@ -664,10 +670,14 @@ QCoro::Task<void> TFTPForm::ConnectToFTP(int n)
         co_return;
     }
     const TFTPInformation site = m_sites.at(n);
+    const TFtpSecurity security = static_cast<TFtpSecurity>(
+        std::clamp(site.Security, TFTPInformation::kSecurityPlain, TFTPInformation::kSecurityImplicit));
     const bool ok = co_await m_engine->Connect(site.Host, QString::number(site.Port), n, site.Passive, site.RootDir,
-                                               site.PlainPassword(), site.User);
+                                               site.PlainPassword(), site.User, security,
+                                               TFtpNameCodec::FromName(site.NameEncoding));
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
+    ShowSecurity();
     m_connectionsCombo->setCurrentIndex(n);
     co_await RefreshFTPTreeList();
 }
@@ -691,7 +701,8 @@ QCoro::Task<void> TFTPForm::StartURLConnect()
         user = m_params.StartUser;
     const QString password = std::exchange(m_loginPassword, QString());
     if (user.isEmpty() || password.isEmpty()) {
-        co_await QuickConnect(m_params.StartURL, m_params.StartPort, m_params.StartRoot, user);
+        co_await QuickConnect(m_params.StartURL, m_params.StartPort, m_params.StartRoot, user,
+                              m_params.ImplicitTls ? TFtpSecurity::Implicit : TFtpSecurity::WhenOffered);
         co_return;
     }
     // The address held everything the dialog would ask for.
@@ -699,16 +710,18 @@ QCoro::Task<void> TFTPForm::StartURLConnect()
         AddStatus(QStringLiteral("QuickConnect: Eine Aktion läuft noch - Anfrage abgelehnt"), clBlack);
         co_return;
     }
-    const int port = m_params.StartPort > 0 ? m_params.StartPort : XFTPReg::kDefaultPort;
+    const int port = m_params.StartPort > 0 ? m_params.StartPort : m_params.ImplicitTls ? 990 : XFTPReg::kDefaultPort;
     const bool ok = co_await m_engine->Connect(m_params.StartURL, QString::number(port), -1, true, m_params.StartRoot,
-                                               password, user);
+                                               password, user,
+                                               m_params.ImplicitTls ? TFtpSecurity::Implicit : TFtpSecurity::WhenOffered);
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
+    ShowSecurity();
     m_connectionsCombo->setCurrentIndex(-1);
     co_await RefreshFTPTreeList();
 }
 
-QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QString user)
+QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QString user, TFtpSecurity security)
 {
     const QPointer<TFTPForm> self(this);
     if (m_closing)
@@ -721,6 +734,8 @@ QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QS
         form->SetHost(host);
     if (port > 0)
         form->SetPort(port);
+    else if (security == TFtpSecurity::Implicit)
+        form->SetPort(990);
     form->SetRootDir(dir.isEmpty() ? QStringLiteral("/") : dir);
     const int result = co_await m_dialogs->Run(form.get());
     if (!self || !form || m_closing || result != QDialog::Accepted)
@@ -735,9 +750,10 @@ QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QS
     const QString useUser = field.HasUser ? field.User : form->User().trimmed();
     const QString usePassword = field.HasPassword ? field.Password : form->Password();
     const bool ok = co_await m_engine->Connect(field.Host, QString::number(usePort), -1, form->Passive(),
-                                               form->RootDir(), usePassword, useUser);
+                                               form->RootDir(), usePassword, useUser, security);
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
+    ShowSecurity();
     m_connectionsCombo->setCurrentIndex(-1);
     co_await RefreshFTPTreeList();
 }
@@ -791,6 +807,7 @@ void TFTPForm::FTPSessionClosed()
     m_fillingTree = false;
     m_serverList->Clear();
     SetFTPStatusText(QString());
+    ShowSecurity();
     DisableActionsConnected();
 }
 
@@ -1312,6 +1329,68 @@ QCoro::Task<TReplaceFolderAnswer> TFTPForm::AskReplaceFolder(const QString& text
     case QMessageBox::YesToAll: co_return TReplaceFolderAnswer::YesToAll;
     case QMessageBox::No: co_return TReplaceFolderAnswer::No;
     default: co_return TReplaceFolderAnswer::Cancel;
+    }
+}
+
+namespace {
+
+// A closed padlock, drawn so that it needs no icon font.
+QPixmap LockPixmap(int size)
+{
+    size = std::max(size, 12);
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size;
+    QPen pen(QColor(0x80, 0x60, 0x00), w / 8.0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(w * 0.28, w * 0.08, w * 0.44, w * 0.5), 0, 180 * 16);
+    painter.drawLine(QPointF(w * 0.28, w * 0.33), QPointF(w * 0.28, w * 0.47));
+    painter.drawLine(QPointF(w * 0.72, w * 0.33), QPointF(w * 0.72, w * 0.47));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD4, 0xA0, 0x17));
+    painter.drawRoundedRect(QRectF(w * 0.15, w * 0.45, w * 0.7, w * 0.5), w * 0.08, w * 0.08);
+    return pixmap;
+}
+
+}  // namespace
+
+QCoro::Task<TCertificateAnswer> TFTPForm::AskCertificate(const QString& text)
+{
+    if (m_closing)
+        co_return TCertificateAnswer::Reject;
+    TDialogPtr<QMessageBox> box(MakeBox(this, QMessageBox::Warning, text, QMessageBox::NoButton));
+    box->setObjectName(QStringLiteral("CertificateQuestion"));
+    QPushButton* always = box->addButton(QStringLiteral("&Immer vertrauen"), QMessageBox::AcceptRole);
+    QPushButton* once = box->addButton(QStringLiteral("&Nur diesmal"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    co_await m_dialogs->Run(box.get());
+    if (!box)
+        co_return TCertificateAnswer::Reject;
+    if (box->clickedButton() == always)
+        co_return TCertificateAnswer::TrustAlways;
+    if (box->clickedButton() == once)
+        co_return TCertificateAnswer::AcceptOnce;
+    co_return TCertificateAnswer::Reject;
+}
+
+void TFTPForm::ShowSecurity()
+{
+    if (!m_lockPanel)
+        return;
+    const TFtpClient* client = m_engine->FtpClient();
+    if (m_engine->IsConnected() && client->IsSecure()) {
+        m_lockPanel->setPixmap(LockPixmap(m_lockPanel->fontMetrics().height()));
+        m_lockPanel->setToolTip(QStringLiteral("Verschlüsselt: ") + client->TlsDescription()
+                                + (client->DataProtected() ? QString()
+                                                           : QStringLiteral(" (Datenverbindungen unverschlüsselt)")));
+    } else {
+        m_lockPanel->clear();
+        m_lockPanel->setToolTip(QString());
     }
 }
 

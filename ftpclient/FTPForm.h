@@ -94,7 +94,8 @@ public:
     void FormResize();
     QCoro::Task<void> ConnectToFTP(int n);
     // The quick connect dialog prefilled; user preset when not empty.
-    QCoro::Task<void> QuickConnect(QString host, int port, QString dir, QString user = QString());
+    QCoro::Task<void> QuickConnect(QString host, int port, QString dir, QString user = QString(),
+                                   TFtpSecurity security = TFtpSecurity::WhenOffered);
     // The connection the command line asks for with /url: with /login it first
     // waits for the login from the browser; with user and password it connects
     // at once, otherwise the quick connect dialog opens prefilled.
@@ -141,6 +142,7 @@ public:
     QCoro::Task<TExistingFileReply> AskExistingFile(const QString& text) override;
     QCoro::Task<bool> Confirm(const QString& text) override;
     QCoro::Task<TReplaceFolderAnswer> AskReplaceFolder(const QString& text, bool offerYesToAll) override;
+    QCoro::Task<TCertificateAnswer> AskCertificate(const QString& text) override;
     void ShowError(const QString& text) override;
     void PlaySoundEvent(int n) override;
 
@@ -207,6 +209,8 @@ private:
     QList<QAction*> m_siteActions;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_panels[4] = {};
+    QLabel* m_lockPanel = nullptr;  // the lock mark of an encrypted session
+    void ShowSecurity();
     QComboBox* m_connectionsCombo = nullptr;
     TGlobeAnimation* m_globe = nullptr;
     XFTPReg m_ftpReg;

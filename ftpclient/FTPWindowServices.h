@@ -17,6 +17,9 @@ struct TExistingFileReply {
     bool ForAll = false;  // "Diese Einstellung für alle Dateien verwenden"
 };
 
+// Answers of the question about a server certificate that failed the checks.
+enum class TCertificateAnswer { Reject, AcceptOnce, TrustAlways };
+
 // Answers of the question whether an existing folder is to be replaced.
 enum class TReplaceFolderAnswer { Yes, YesToAll, No, Cancel };
 
@@ -47,6 +50,13 @@ public:
     virtual QCoro::Task<TReplaceFolderAnswer> AskReplaceFolder(const QString& text, bool offerYesToAll) = 0;
     // An error box (icon error, button OK).
     virtual void ShowError(const QString& text) = 0;
+    // A server certificate failed the checks (text: server, subject, issuer,
+    // validity, fingerprint, reason). A window that cannot ask refuses it.
+    virtual QCoro::Task<TCertificateAnswer> AskCertificate(const QString& text)
+    {
+        Q_UNUSED(text);
+        co_return TCertificateAnswer::Reject;
+    }
     // 0 connect, 1 disconnect, 2 transfer complete, 3 error, 4 file exists, 5 keep-alive.
     virtual void PlaySoundEvent(int n) = 0;
 };

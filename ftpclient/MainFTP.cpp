@@ -1,11 +1,14 @@
 #include "ftpclient/MainFTP.h"
 
 #include "common/TextCodec.h"
+#include "ftpclient/protocol/FtpMlsdParser.h"
+#include "ftpclient/protocol/FtpTrustStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSslCertificate>
 
 #include <stdexcept>
 
@@ -99,6 +102,14 @@ TMainKivoFTP::TMainKivoFTP(IFTPWindowServices* window, QObject* parent)
                 m_window->PlaySoundEvent(1);
         });
         m_client->OnProgress = [this](qint64 count, bool& abort) { FTPProgress(count, abort); };
+        m_trustFileName = TFtpTrustStore::DefaultFileName();
+        m_client->IsTrusted = [this](const TFtpCertificateProblem& problem) {
+            const auto trusted = TFtpTrustStore(m_trustFileName).Fingerprint(problem.Host, problem.Port);
+            return trusted && *trusted == problem.Fingerprint;
+        };
+        m_client->OnCertificateProblem = [this](TFtpCertificateProblem problem) {
+            return AskCertificate(std::move(problem));
+        };
     } catch (const std::exception& e) {
         Report(QStringLiteral("MainKivoFTP.Create: "), QString::fromUtf8(e.what()));
     }
@@ -194,7 +205,8 @@ QString TMainKivoFTP::LocalTarget(const QString& folder, const QString& name) co
 // --- session --------------------------------------------------------------
 
 QCoro::Task<bool> TMainKivoFTP::Connect(QString host, QString port, int siteIndex, bool passive, QString startDir,
-                                        QString password, QString user)
+                                        QString password, QString user, TFtpSecurity security,
+                                        TFtpNameEncoding encoding)
 {
     TAction action(this, false);
     try {
@@ -212,6 +224,9 @@ QCoro::Task<bool> TMainKivoFTP::Connect(QString host, QString port, int siteInde
         m_client->SetPassWord(password);
         m_client->SetPassive(passive);
         m_client->SetTag(siteIndex);
+        m_client->SetSecurity(security);
+        m_client->SetNameEncoding(encoding);
+        m_mlsdRefused = false;
         co_await m_client->Connect();
         if (startDir != QLatin1String("/")) {
             ResetFTPProperties();
@@ -235,6 +250,70 @@ QCoro::Task<bool> TMainKivoFTP::AbortAndQuit()
         Report(QStringLiteral("AbortAndQuit: "), QString::fromUtf8(e.what()));
     }
     co_return false;
+}
+
+QString TMainKivoFTP::CertificateQuestion(const TFtpCertificateProblem& problem, bool changed)
+{
+    const QSslCertificate& c = problem.Certificate;
+    QStringList reasons;
+    for (const QSslError& error : problem.Errors) {
+        QString reason;
+        switch (error.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+            reason = QStringLiteral("selbst signiert");
+            break;
+        case QSslError::CertificateExpired:
+            reason = QStringLiteral("abgelaufen");
+            break;
+        case QSslError::CertificateNotYetValid:
+            reason = QStringLiteral("noch nicht gültig");
+            break;
+        case QSslError::HostNameMismatch:
+            reason = QStringLiteral("für einen anderen Namen ausgestellt");
+            break;
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+            reason = QStringLiteral("Aussteller nicht vertrauenswürdig");
+            break;
+        case QSslError::CertificateRevoked:
+            reason = QStringLiteral("widerrufen");
+            break;
+        default:
+            reason = error.errorString();
+            break;
+        }
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm 'UTC'");
+    QString text = changed
+        ? QStringLiteral("ACHTUNG: Das Zertifikat des Servers %1:%2 hat sich geändert, seit Sie ihm vertraut haben!")
+        : QStringLiteral("Das Zertifikat des Servers %1:%2 ist nicht vertrauenswürdig.");
+    text = text.arg(problem.Host).arg(problem.Port);
+    text += QStringLiteral("\n\nInhaber: ") + c.subjectDisplayName();
+    text += QStringLiteral("\nAussteller: ") + c.issuerDisplayName();
+    text += QStringLiteral("\nGültig: %1 bis %2")
+                .arg(c.effectiveDate().toUTC().toString(format), c.expiryDate().toUTC().toString(format));
+    text += QStringLiteral("\nSHA-256: ") + QString::fromLatin1(problem.Fingerprint.toHex(':').toUpper());
+    text += QStringLiteral("\nGrund: ") + reasons.join(QStringLiteral(", "));
+    text += QStringLiteral("\n\nTrotzdem verbinden?");
+    return text;
+}
+
+QCoro::Task<bool> TMainKivoFTP::AskCertificate(TFtpCertificateProblem problem)
+{
+    const QPointer<TMainKivoFTP> self(this);
+    TFtpTrustStore store(m_trustFileName);
+    const bool changed = store.Fingerprint(problem.Host, problem.Port).has_value();
+    const TCertificateAnswer answer = co_await m_window->AskCertificate(CertificateQuestion(problem, changed));
+    if (!self)
+        co_return false;
+    if (answer == TCertificateAnswer::TrustAlways && !store.Trust(problem.Host, problem.Port, problem.Fingerprint))
+        Status(QStringLiteral("Konnte das Zertifikat nicht in ") + m_trustFileName + QStringLiteral(" speichern"));
+    co_return answer != TCertificateAnswer::Reject;
 }
 
 bool TMainKivoFTP::IsConnected() const
@@ -282,17 +361,27 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
     m_dirList.clear();
     m_linkList.clear();
     QByteArray listing;
-    const bool ok = co_await m_client->Dir(&listing);
+    // MLSD where the server offers it; its facts are read alone, never
+    // mixed with a LIST reading of the same folder.
+    bool machine = !m_mlsdRefused && m_client->HasFeature(QStringLiteral("MLST"));
+    bool ok = co_await m_client->Dir(&listing, machine);
+    if (!ok && machine && IsConnected() && m_client->LastReply().Code >= 500) {
+        // The LIST reader is the fallback for the rest of the session.
+        m_mlsdRefused = true;
+        machine = false;
+        ok = co_await m_client->Dir(&listing, false);
+    }
     if (!ok)
         co_return false;
-    ParseListingBytes(listing, viewMode);
+    ParseListingBytes(listing, viewMode, machine);
     co_return true;
 }
 
-void TMainKivoFTP::ParseListingBytes(const QByteArray& listing, bool viewMode)
+void TMainKivoFTP::ParseListingBytes(const QByteArray& listing, bool viewMode, bool machine)
 {
     m_fillView = viewMode;
-    Kivo::DecodeText(QByteArrayView(listing), m_listText);
+    m_machineListing = machine;
+    m_client->Codec().Decode(QByteArrayView(listing), m_listText);
     ParseList();
 }
 
@@ -333,8 +422,16 @@ void TMainKivoFTP::ParseList()
             const qsizetype end = Kivo::LineEnd(text, start);
             const QStringView line = text.mid(start, end - start);
             start = end + 1;
+            if (m_machineListing) {
+                if (!TFtpMlsdParser::ParseLine(line, entry))
+                    continue;
+                fields = TFtpListFields{};
+                fields.Kind = entry.Kind;
+                fields.Name = entry.Name;
+                fields.Size = entry.Size;
+            }
             if (m_fillView) {
-                if (!parser.ParseLine(line, entry))
+                if (!m_machineListing && !parser.ParseLine(line, entry))
                     continue;
                 switch (entry.Kind) {
                 case TFtpListEntry::TKind::File:
@@ -349,7 +446,7 @@ void TMainKivoFTP::ParseList()
                 }
                 continue;
             }
-            if (!parser.ParseFields(line, fields))
+            if (!m_machineListing && !parser.ParseFields(line, fields))
                 continue;
             // Names that are no single entry of this folder never become a
             // path here or on the server.

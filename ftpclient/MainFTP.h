@@ -45,8 +45,15 @@ public:
 
     // Logs in (after closing an open session) and changes to startDir unless
     // it is "/". A refused login is not reported here: IsConnected() tells.
+    // A certificate that fails the checks is asked about through the window.
     QCoro::Task<bool> Connect(QString host, QString port, int siteIndex, bool passive, QString startDir,
-                              QString password, QString user);
+                              QString password, QString user, TFtpSecurity security = TFtpSecurity::WhenOffered,
+                              TFtpNameEncoding encoding = TFtpNameEncoding::Utf8);
+    // The file of the certificates trusted always (default: beside the setting file).
+    void SetTrustFileName(const QString& fileName) { m_trustFileName = fileName; }
+    QString TrustFileName() const { return m_trustFileName; }
+    // The question text about a certificate; changed: another one was trusted before.
+    static QString CertificateQuestion(const TFtpCertificateProblem& problem, bool changed);
     QCoro::Task<bool> AbortAndQuit();
     bool IsConnected() const;
     int GetSiteIndex() const;
@@ -58,8 +65,11 @@ public:
     // events, else into FileList/DirList/LinkList.
     QCoro::Task<void> GetFTPList(bool viewMode);
     void ParseList();
-    // Takes the bytes of a LIST reply as the last listing and parses it.
-    void ParseListingBytes(const QByteArray& listing, bool viewMode);
+    // Takes the bytes of a LIST (or, machine set, an MLSD) reply as the last
+    // listing and parses it; names are decoded with the session's encoding.
+    void ParseListingBytes(const QByteArray& listing, bool viewMode, bool machine = false);
+    // The last listing came from MLSD.
+    bool MachineListing() const { return m_machineListing; }
     // True when the server changed to the folder.
     QCoro::Task<bool> ChangeFTPDir(QString dir);
     QCoro::Task<QString> RetrieveCurrentDir();
@@ -140,6 +150,7 @@ private:
     bool ServerListHas(const QString& name) const;
     QString LocalTarget(const QString& folder, const QString& name) const;
 
+    QCoro::Task<bool> AskCertificate(TFtpCertificateProblem problem);
     QCoro::Task<bool> UploadOne(QString fullPath, QString name);
     QCoro::Task<bool> DownloadOne(QString name, qint64 size, QString target);
     QCoro::Task<bool> DeleteTree(QString path, int depth, TTreeState& state);
@@ -167,4 +178,7 @@ private:
     qint64 m_startTick = 0;
     qint64 m_progressMax = 100;
     QString m_startDir;
+    QString m_trustFileName;
+    bool m_machineListing = false;
+    bool m_mlsdRefused = false;  // this session answered MLSD with an error
 };

@@ -1,12 +1,16 @@
 #include "ftpclient/protocol/FtpClient.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QScopeGuard>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,12 +26,30 @@ constexpr qint64 ReadBufferSize = 1024 * 1024;
 // Upload: keep at most this much queued in the socket.
 constexpr qint64 MaxQueued = 1024 * 1024;
 
+// Accepts active-mode data connections as TLS-capable sockets: the client is
+// the TLS client of every data connection, whichever side opened it.
+class TDataListener : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
+
 }  // namespace
 
 TFtpClient::TFtpClient(QObject* parent)
     : QObject(parent)
-    , m_control(new QTcpSocket(this))
+    , m_control(new QSslSocket(this))
 {
+    m_parser.SetCodec(&m_codec);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(m_timeoutMs);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -38,6 +60,8 @@ TFtpClient::TFtpClient(QObject* parent)
     connect(m_control, &QTcpSocket::readyRead, this, &TFtpClient::ReadControl);
     connect(m_control, &QTcpSocket::connected, this, &TFtpClient::Activity);
     connect(m_control, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
+    connect(m_control, &QSslSocket::encrypted, this, &TFtpClient::Activity);
+    connect(m_control, &QSslSocket::sslErrors, this, &TFtpClient::ControlSslErrors);
     connect(m_control, &QTcpSocket::disconnected, this, [this] {
         ReadControl();
         MarkClosed(0);
@@ -194,11 +218,14 @@ bool TFtpClient::Send(const QString& line)
     // Replies nobody asked for (a late answer, a notice) must not answer this command.
     while (m_parser.HasReply())
         DisplayReply(m_parser.TakeReply());
+    const std::optional<QByteArray> bytes = m_codec.Encode(line);
+    if (!bytes)
+        return Fail(QStringLiteral("Command refused: it cannot be written in ") + TFtpNameCodec::Name(m_codec.Encoding()));
     if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
         Q_EMIT Display(QStringLiteral("> PASS ****"));
     else
         Q_EMIT Display(QStringLiteral("> ") + line);
-    m_control->write(line.toUtf8() + "\r\n");
+    m_control->write(*bytes + "\r\n");
     return true;
 }
 
@@ -235,40 +262,46 @@ QCoro::Task<bool> TFtpClient::Connect()
         Fail(QStringLiteral("User name or password contains a line break or NUL"));
         co_return End(gen, TRequest::Connect, false);
     }
-    m_parser.Reset();
-    m_epsvRefused = false;
-    m_binary = false;  // every session begins in ASCII
-    m_lastReply = {};
-    Q_EMIT Display(QStringLiteral("! Connecting to %1:%2").arg(m_hostName).arg(m_port));
-    m_control->connectToHost(m_hostName, m_port);
-    while (m_control->state() != QAbstractSocket::ConnectedState) {
-        if (m_control->state() == QAbstractSocket::UnconnectedState) {
-            Fail(QStringLiteral("Connection failed: ") + m_control->errorString());
-            Q_EMIT SessionConnected(1);
-            co_return End(gen, TRequest::Connect, false);
-        }
-        const bool alive = co_await Next(gen);
-        if (!alive) {
-            if (Current(gen))
-                Q_EMIT SessionConnected(1);
-            co_return End(gen, TRequest::Connect, false);
-        }
+    const QString target = QStringLiteral("%1:%2").arg(m_hostName).arg(m_port);
+    if (m_acceptedFor != target) {
+        m_acceptedFor.clear();
+        m_acceptedFingerprint.clear();
     }
-    m_peer = m_control->peerAddress();
-    m_sessionOpen = true;
-    Q_EMIT SessionConnected(0);
+    int opened = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        opened = co_await OpenSession(gen);
+        if (!Current(gen))
+            co_return false;
+        if (opened != -1 || attempt > 0 || !OnCertificateProblem || !m_certificateProblem)
+            break;
+        // The question may take long: it is no silence of the server.
+        const TFtpCertificateProblem problem = *m_certificateProblem;
+        m_idleTimer.stop();
+        const QPointer<TFtpClient> self(this);
+        const bool accepted = co_await OnCertificateProblem(problem);
+        if (!self || !Current(gen))
+            co_return false;
+        m_idleTimer.start();
+        if (!accepted) {
+            Fail(QStringLiteral("Zertifikat abgelehnt - nichts gesendet"));
+            break;
+        }
+        m_acceptedFor = target;
+        m_acceptedFingerprint = problem.Fingerprint;
+    }
+    if (opened != 1) {
+        if (opened == -1 && m_errorText.isEmpty())
+            Fail(QStringLiteral("Das Zertifikat des Servers wurde nicht angenommen"));
+        CloseAll();
+        co_return End(gen, TRequest::Connect, false);
+    }
 
-    std::optional<TFtpReply> reply;
-    do {
-        reply = co_await ReadReply(gen);
-    } while (reply && reply->IsPreliminary());
-    bool ok = false;
-    if (reply && reply->Code == 220) {
-        reply = co_await Command(gen, QStringLiteral("USER ") + m_userName);
-        if (reply && reply->Code == 331)
-            reply = co_await Command(gen, QStringLiteral("PASS ") + m_passWord);
-        ok = reply && reply->IsCompletion();
-    }
+    auto reply = co_await Command(gen, QStringLiteral("USER ") + m_userName);
+    if (reply && reply->Code == 331)
+        reply = co_await Command(gen, QStringLiteral("PASS ") + m_passWord);
+    bool ok = reply && reply->IsCompletion();
+    if (ok)
+        ok = co_await ReadFeatures(gen);
     if (!Current(gen))
         co_return false;
     if (!ok) {
@@ -278,6 +311,163 @@ QCoro::Task<bool> TFtpClient::Connect()
         CloseAll();
     }
     co_return End(gen, TRequest::Connect, ok);
+}
+
+QCoro::Task<int> TFtpClient::OpenSession(quint64 gen)
+{
+    m_parser.Reset();
+    m_epsvRefused = false;
+    m_binary = false;  // every session begins in ASCII
+    m_lastReply = {};
+    m_features.clear();
+    m_dataProtected = false;
+    m_certificateProblem.reset();
+    m_codec.SetEncoding(m_nameEncoding);
+    Q_EMIT Display(QStringLiteral("! Connecting to %1:%2").arg(m_hostName).arg(m_port));
+    m_control->connectToHost(m_hostName, m_port);
+    while (m_control->state() != QAbstractSocket::ConnectedState) {
+        if (m_control->state() == QAbstractSocket::UnconnectedState) {
+            Fail(QStringLiteral("Connection failed: ") + m_control->errorString());
+            Q_EMIT SessionConnected(1);
+            co_return 0;
+        }
+        const bool alive = co_await Next(gen);
+        if (!alive) {
+            if (Current(gen))
+                Q_EMIT SessionConnected(1);
+            co_return 0;
+        }
+    }
+    m_peer = m_control->peerAddress();
+    m_sessionOpen = true;
+    Q_EMIT SessionConnected(0);
+
+    if (m_security == TFtpSecurity::Implicit) {
+        const bool secured = co_await Handshake(gen);
+        if (!secured)
+            co_return m_certificateProblem ? -1 : 0;
+    }
+    std::optional<TFtpReply> reply;
+    do {
+        reply = co_await ReadReply(gen);
+    } while (reply && reply->IsPreliminary());
+    if (!reply || reply->Code != 220)
+        co_return 0;
+    if (m_security == TFtpSecurity::WhenOffered || m_security == TFtpSecurity::Required) {
+        reply = co_await Command(gen, QStringLiteral("AUTH TLS"));
+        if (!reply)
+            co_return 0;
+        if (reply->Code == 234) {
+            const bool secured = co_await Handshake(gen);
+            if (!secured)
+                co_return m_certificateProblem ? -1 : 0;
+        } else if (m_security == TFtpSecurity::Required) {
+            Fail(QStringLiteral("Der Server bietet kein TLS an (AUTH TLS abgelehnt), diese Verbindung verlangt es: "
+                                "getrennt, keine Anmeldedaten gesendet"));
+            co_return 0;
+        } else {
+            Q_EMIT Display(QStringLiteral("! Der Server bietet kein TLS an: unverschlüsselte Verbindung"));
+        }
+    }
+    if (IsSecure()) {
+        reply = co_await Command(gen, QStringLiteral("PBSZ 0"));
+        if (reply && reply->IsCompletion())
+            reply = co_await Command(gen, QStringLiteral("PROT P"));
+        if (!reply)
+            co_return 0;
+        m_dataProtected = reply->IsCompletion();
+        if (!m_dataProtected) {
+            if (m_security != TFtpSecurity::WhenOffered) {
+                Fail(QStringLiteral("Der Server verschlüsselt die Datenverbindungen nicht (PROT P abgelehnt): getrennt"));
+                co_return 0;
+            }
+            Q_EMIT Display(QStringLiteral("! Datenverbindungen unverschlüsselt (PROT P abgelehnt)"));
+        }
+    }
+    co_return 1;
+}
+
+void TFtpClient::ControlSslErrors(const QList<QSslError>& errors)
+{
+    TFtpCertificateProblem problem;
+    problem.Host = m_hostName;
+    problem.Port = m_port;
+    problem.Certificate = m_control->peerCertificate();
+    problem.Errors = errors;
+    problem.Fingerprint = problem.Certificate.digest(QCryptographicHash::Sha256);
+    const bool accepted = !problem.Certificate.isNull()
+                          && ((!m_acceptedFingerprint.isEmpty() && problem.Fingerprint == m_acceptedFingerprint
+                               && m_acceptedFor == QStringLiteral("%1:%2").arg(m_hostName).arg(m_port))
+                              || (IsTrusted && IsTrusted(problem)));
+    if (accepted) {
+        m_control->ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateProblem = std::move(problem);
+    Activity();
+}
+
+QCoro::Task<bool> TFtpClient::Handshake(quint64 gen)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // The session is kept so that the data connections can resume it.
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    config.setSslOption(QSsl::SslOptionDisableSessionSharing, false);
+    m_control->setSslConfiguration(config);
+    m_control->setPeerVerifyName(m_hostName);
+    m_certificateProblem.reset();
+    m_control->startClientEncryption();
+    while (!m_control->isEncrypted()) {
+        if (m_certificateProblem) {
+            m_control->abort();
+            co_return false;
+        }
+        if (m_control->state() != QAbstractSocket::ConnectedState) {
+            Fail(QStringLiteral("TLS-Verbindung fehlgeschlagen: ") + m_control->errorString());
+            co_return false;
+        }
+        const bool alive = co_await Next(gen);
+        if (!alive)
+            co_return false;
+    }
+    Q_EMIT Display(QStringLiteral("! TLS: ") + TlsDescription());
+    co_return true;
+}
+
+QCoro::Task<bool> TFtpClient::ReadFeatures(quint64 gen)
+{
+    const auto reply = co_await Command(gen, QStringLiteral("FEAT"));
+    if (!reply)
+        co_return Connected();  // a lost connection ends the login
+    if (reply->Code == 211) {
+        for (qsizetype i = 1; i + 1 < reply->Lines.size(); ++i) {
+            const QString line = reply->Lines.at(i).trimmed();
+            const QString name = line.section(QLatin1Char(' '), 0, 0).toUpper();
+            if (!name.isEmpty())
+                m_features.insert(name);
+        }
+    }
+    if (m_features.contains(QStringLiteral("UTF8")) && m_codec.Encoding() == TFtpNameEncoding::Utf8) {
+        const auto utf8 = co_await Command(gen, QStringLiteral("OPTS UTF8 ON"));
+        if (!utf8)
+            co_return Connected();
+    }
+    co_return true;
+}
+
+bool TFtpClient::IsSecure() const
+{
+    return m_control->isEncrypted();
+}
+
+QString TFtpClient::TlsDescription() const
+{
+    if (!m_control->isEncrypted())
+        return {};
+    const QSslCipher cipher = m_control->sessionCipher();
+    return cipher.protocolString() + QStringLiteral(", ") + cipher.name();
 }
 
 QCoro::Task<bool> TFtpClient::Quit()
@@ -367,7 +557,7 @@ QCoro::Task<bool> TFtpClient::Rename(QString oldName, QString newName)
 
 // --- transfers ------------------------------------------------------------
 
-QCoro::Task<bool> TFtpClient::Dir(QByteArray* listing)
+QCoro::Task<bool> TFtpClient::Dir(QByteArray* listing, bool machine)
 {
     listing->clear();
     const quint64 gen = Begin(TRequest::Dir);
@@ -375,8 +565,8 @@ QCoro::Task<bool> TFtpClient::Dir(QByteArray* listing)
         co_return false;
     QBuffer buffer(listing);
     buffer.open(QIODevice::WriteOnly);
-    const bool ok = co_await Transfer(gen, QStringLiteral("LIST"), TDirection::Download, &buffer, false,
-                                      MaxListingBytes);
+    const bool ok = co_await Transfer(gen, machine ? QStringLiteral("MLSD") : QStringLiteral("LIST"),
+                                      TDirection::Download, &buffer, false, MaxListingBytes);
     if (!ok && Current(gen))
         listing->clear();
     co_return End(gen, TRequest::Dir, ok);
@@ -459,9 +649,41 @@ bool TFtpClient::ReplaceWithDownload(QTemporaryFile& file, const QString& localF
     return true;
 }
 
+void TFtpClient::StartDataTls(QSslSocket* socket)
+{
+    // The control connection's configuration carries its session, which the
+    // data connection resumes.
+    socket->setSslConfiguration(m_control->sslConfiguration());
+    socket->setPeerVerifyName(m_hostName);
+    connect(socket, &QSslSocket::encrypted, this, [this] {
+        m_dataEncrypted = true;
+        Activity();
+    });
+    connect(socket, &QSslSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
+        // The certificate of the control connection was checked (and perhaps
+        // accepted by the user); the data connection must show the same one.
+        if (!socket->peerCertificate().isNull() && socket->peerCertificate() == m_control->peerCertificate())
+            socket->ignoreSslErrors(errors);
+        else
+            Q_EMIT Display(QStringLiteral("! Datenverbindung mit fremdem Zertifikat abgelehnt"));
+    });
+    socket->startClientEncryption();
+}
+
+bool TFtpClient::DataReady() const
+{
+    if (!m_data || m_data->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (!m_dataProtected)
+        return true;
+    const auto* ssl = qobject_cast<const QSslSocket*>(m_data.data());
+    return ssl && ssl->isEncrypted();
+}
+
 void TFtpClient::AttachDataSocket(QTcpSocket* socket)
 {
     m_data = socket;
+    m_dataEncrypted = false;
     socket->setParent(this);
     socket->setReadBufferSize(ReadBufferSize);
     connect(socket, &QTcpSocket::connected, this, &TFtpClient::Activity);
@@ -487,6 +709,10 @@ bool TFtpClient::AcceptDataConnection()
         // Only the server we talk to may open the data connection.
         if (!m_data && socket->peerAddress().isEqual(m_peer, QHostAddress::ConvertV4MappedToIPv4)) {
             AttachDataSocket(socket);
+            if (m_dataProtected) {
+                if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+                    StartDataTls(ssl);
+            }
             Activity();
         } else {
             Q_EMIT Display(QStringLiteral("! Data connection from %1 refused").arg(socket->peerAddress().toString()));
@@ -506,7 +732,7 @@ QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
         const quint32 v4 = local.toIPv4Address(&isV4);
         if (isV4)
             local = QHostAddress(v4);
-        m_listener = new QTcpServer(this);
+        m_listener = new TDataListener(this);
         if (!m_listener->listen(local, 0)) {
             Fail(QStringLiteral("Cannot listen for the data connection: ") + m_listener->errorString());
             co_return false;
@@ -545,7 +771,7 @@ QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
             co_return Fail(QStringLiteral("The server offers no passive data connection"));
     }
     // Always the address of the control connection, never one named in a reply.
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new QSslSocket(this);
     AttachDataSocket(socket);
     socket->connectToHost(m_peer, port);
     while (socket->state() != QAbstractSocket::ConnectedState) {
@@ -555,6 +781,10 @@ QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
         if (!alive)
             co_return false;
     }
+    // The handshake runs while the command goes out: some servers begin it
+    // only after the command.
+    if (m_dataProtected)
+        StartDataTls(socket);
     co_return true;
 }
 
@@ -616,9 +846,12 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
                 abort = m_sink.Abort;
                 localError = m_sink.Error;
                 if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
-                    && m_data->bytesAvailable() == 0)
+                    && m_data->bytesAvailable() == 0) {
                     dataDone = true;
-            } else if (started && m_data->state() == QAbstractSocket::ConnectedState && !sourceDone) {
+                    if (m_dataProtected && !m_dataEncrypted)
+                        localError = QStringLiteral("TLS-Handshake der Datenverbindung fehlgeschlagen");
+                }
+            } else if (started && DataReady() && !sourceDone) {
                 // Data goes out only after the server announced the transfer.
                 while (m_data->bytesToWrite() < MaxQueued) {
                     chunk = device->read(ChunkSize);

@@ -1,18 +1,25 @@
 #pragma once
 
 // The FTP client of KivoFTP: one control connection and, per transfer, one
-// data connection, on QTcpSocket. Every request is a coroutine that ends when
+// data connection, on QSslSocket: plain, explicit TLS ("AUTH TLS" after the
+// greeting, then "PBSZ 0" and "PROT P", so that the data connections are
+// encrypted too and resume the control connection's TLS session) or
+// implicit TLS (encrypted from the first byte). Every request is a coroutine that ends when
 // the server's final reply has arrived, the transfer has ended, or the
 // inactivity time-out has struck ("426 Timeout"). One request runs at a time.
 //
 // Display lines: "> " a command sent (the password masked), "< " a reply
 // line, "! " a message of the client itself.
 
+#include "ftpclient/protocol/FtpNameCodec.h"
 #include "ftpclient/protocol/FtpReply.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 
@@ -23,9 +30,27 @@
 #include <optional>
 
 class QIODevice;
+class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 class QTemporaryFile;
+
+// How a session is secured.
+enum class TFtpSecurity {
+    Plain,        // never TLS
+    WhenOffered,  // AUTH TLS; plain FTP when the server refuses it
+    Required,     // AUTH TLS; a refusal ends the connection before USER
+    Implicit,     // TLS from the first byte (usually port 990)
+};
+
+// A server certificate that did not pass the checks of the system's store.
+struct TFtpCertificateProblem {
+    QString Host;
+    quint16 Port = 0;
+    QSslCertificate Certificate;
+    QList<QSslError> Errors;
+    QByteArray Fingerprint;  // SHA-256 of the certificate (DER)
+};
 
 class TFtpClient : public QObject {
     Q_OBJECT
@@ -51,6 +76,14 @@ public:
     // Passive: EPSV, else PASV. Active: PORT (IPv4) or EPRT (IPv6).
     void SetPassive(bool passive) { m_passive = passive; }
     bool Passive() const { return m_passive; }
+    void SetSecurity(TFtpSecurity security) { m_security = security; }
+    TFtpSecurity Security() const { return m_security; }
+    // The encoding of names for the next session (a server offering UTF8
+    // gets "OPTS UTF8 ON" when it is UTF-8).
+    void SetNameEncoding(TFtpNameEncoding encoding) { m_nameEncoding = encoding; }
+    TFtpNameEncoding NameEncoding() const { return m_nameEncoding; }
+    // The codec of the running session, for listings.
+    const TFtpNameCodec& Codec() const { return m_codec; }
     void SetTag(int tag) { m_tag = tag; }
     int Tag() const { return m_tag; }
     // Inactivity time-out of every request in milliseconds.
@@ -68,8 +101,8 @@ public:
     // PWD; the path of the 257 reply is then DirResult().
     QCoro::Task<bool> Pwd();
     QCoro::Task<bool> TypeSet(bool binary);
-    // LIST of the current directory into memory.
-    QCoro::Task<bool> Dir(QByteArray* listing);
+    // LIST (or MLSD when machine is set) of the current directory into memory.
+    QCoro::Task<bool> Dir(QByteArray* listing, bool machine = false);
     // RETR into localFile. The file is written beside the target and replaces
     // it only after the transfer succeeded; a symbolic link is never written through.
     QCoro::Task<bool> Get(QString hostFile, QString localFile);
@@ -90,6 +123,21 @@ public:
     // The reply or client message of the last request that failed.
     QString ErrorText() const { return m_errorText; }
     const TFtpReply& LastReply() const { return m_lastReply; }
+    // The control connection is encrypted / the data connections are.
+    bool IsSecure() const;
+    bool DataProtected() const { return m_dataProtected; }
+    // "TLSv1.3, TLS_AES_256_GCM_SHA384" while secure, else empty.
+    QString TlsDescription() const;
+    // A feature the server named in its FEAT reply ("MLST", "UTF8"), in capitals.
+    bool HasFeature(const QString& name) const { return m_features.contains(name); }
+
+    // Asked synchronously during every handshake with a certificate that
+    // fails the checks: true accepts it at once (a certificate trusted before).
+    std::function<bool(const TFtpCertificateProblem&)> IsTrusted;
+    // Asked when the certificate is not trusted; true accepts it, and the
+    // connection is opened again with it. Until then nothing of the login is
+    // sent. Without it a failing certificate ends the connection.
+    std::function<QCoro::Task<bool>(TFtpCertificateProblem)> OnCertificateProblem;
 
     // Called after every chunk of a RETR or STOR with the bytes moved so far;
     // setting abort ends the transfer (ABOR) and the session stays usable.
@@ -131,12 +179,20 @@ private:
     bool Send(const QString& line);
     QCoro::Task<std::optional<TFtpReply>> Command(quint64 gen, QString line);
     QCoro::Task<bool> Simple(TRequest request, QString line);
+    // TCP, greeting and TLS as the security asks; 1 ok, 0 failed, -1 a
+    // certificate problem to ask about.
+    QCoro::Task<int> OpenSession(quint64 gen);
+    QCoro::Task<bool> Handshake(quint64 gen);
+    QCoro::Task<bool> ReadFeatures(quint64 gen);
+    void ControlSslErrors(const QList<QSslError>& errors);
+    void StartDataTls(QSslSocket* socket);
     QCoro::Task<bool> OpenDataConnection(quint64 gen);
     QCoro::Task<bool> Transfer(quint64 gen, QString command, TDirection direction, QIODevice* device,
                                bool reportProgress, qint64 limit);
     QCoro::Task<bool> AbortTransfer(quint64 gen);
     bool AcceptDataConnection();
     void AttachDataSocket(QTcpSocket* socket);
+    bool DataReady() const;
     bool ReplaceWithDownload(QTemporaryFile& file, const QString& localFile);
     void DrainData();
     void CloseData();
@@ -154,11 +210,21 @@ private:
     QString m_passWord;
     bool m_passive = true;
     int m_tag = 0;
+    TFtpSecurity m_security = TFtpSecurity::Plain;
+    TFtpNameEncoding m_nameEncoding = TFtpNameEncoding::Utf8;
+    TFtpNameCodec m_codec;
+    QSet<QString> m_features;
+    bool m_dataProtected = false;
+    bool m_dataEncrypted = false;
+    std::optional<TFtpCertificateProblem> m_certificateProblem;
+    // The certificate the user accepted for this host and port.
+    QString m_acceptedFor;
+    QByteArray m_acceptedFingerprint;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_binary = false;
     bool m_epsvRefused = false;
 
-    QTcpSocket* m_control = nullptr;
+    QSslSocket* m_control = nullptr;
     QPointer<QTcpSocket> m_data;
     QPointer<QTcpServer> m_listener;
     QHostAddress m_peer;

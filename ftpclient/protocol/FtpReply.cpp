@@ -59,7 +59,7 @@ void TFtpReplyParser::AddLine(QByteArray line)
         m_error = true;
         return;
     }
-    const QString text = Kivo::DecodeText(line);
+    const QString text = m_codec ? m_codec->Decode(line) : Kivo::DecodeText(line);
     if (m_inMultiLine) {
         m_pending.Lines.append(text);
         // The reply ends with the line that repeats the code followed by a blank.

@@ -4,6 +4,8 @@
 // parser that cuts the byte stream into complete replies (single and
 // multi-line, CRLF or bare LF).
 
+#include "ftpclient/protocol/FtpNameCodec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,9 @@ public:
     bool HasError() const { return m_error; }
     // Forgets everything received so far (after the connection was dropped).
     void Reset();
+    // Reply lines are decoded with the session's codec once it is set
+    // (nullptr: UTF-8 when valid, else Windows-1252).
+    void SetCodec(const TFtpNameCodec* codec) { m_codec = codec; }
 
 private:
     void AddLine(QByteArray line);
@@ -44,6 +49,7 @@ private:
     TFtpReply m_pending;           // a multi-line reply under way
     bool m_inMultiLine = false;
     bool m_error = false;
+    const TFtpNameCodec* m_codec = nullptr;
     std::deque<TFtpReply> m_replies;
 };
 

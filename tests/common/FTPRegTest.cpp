@@ -367,3 +367,51 @@ TEST(FTPReg, UnreadableFileLeavesTheListAlone)
     EXPECT_FALSE(reg.Save({}));
     EXPECT_TRUE(QFileInfo(GetFTPRegFileName()).isDir());
 }
+
+// The security choice and the name encoding of a site live in sections of
+// their own: the site line stays as older programs write and read it, and a
+// site of an older file is "TLS when offered" with UTF-8.
+TEST(FTPReg, SecurityAndEncodingBesideTheSiteLine)
+{
+    const QString legacy = LegacyLine({"Old", "u", "", "old.example.org", "/", "21", "1"});
+    WriteAll(GetFTPRegFileName(), ("[FTPSiteInformation]\r\nFTP0=" + legacy + "\r\n").toUtf8());
+    XFTPReg store;
+    TFTPArray sites;
+    ASSERT_TRUE(store.Load(sites));
+    ASSERT_EQ(sites.size(), 1);
+    EXPECT_EQ(sites[0].Security, TFTPInformation::kSecurityWhenOffered);
+    EXPECT_EQ(sites[0].NameEncoding, QStringLiteral("UTF-8"));
+
+    struct TCase {
+        int Security;
+        const char* Encoding;
+    };
+    const TCase cases[] = {{TFTPInformation::kSecurityPlain, "Windows-1252"},
+                           {TFTPInformation::kSecurityRequired, "UTF-8"},
+                           {TFTPInformation::kSecurityImplicit, "Windows-1252"}};
+    sites.clear();
+    for (const TCase& c : cases) {
+        TFTPInformation site = MakeSite("S", "u", "p", "h", "/", 21, true);
+        site.Security = c.Security;
+        site.NameEncoding = QString::fromLatin1(c.Encoding);
+        sites.append(site);
+    }
+    ASSERT_TRUE(store.Save(sites));
+    TFTPArray loaded;
+    ASSERT_TRUE(XFTPReg().Load(loaded));
+    EXPECT_EQ(loaded, sites);
+    // The site line is the one older programs know.
+    const TSettingFile file(GetFTPRegFileName());
+    EXPECT_EQ(XFTPReg::DecodeSiteLine(file.GetString(XFTPReg::kSitesSection, "FTP1", {}))->Security,
+              TFTPInformation::kSecurityWhenOffered);
+    EXPECT_EQ(file.GetString(XFTPReg::kSecuritySection, "FTP2", {}), QStringLiteral("3"));
+
+    // Values a newer program may write are read as the default.
+    WriteAll(GetFTPRegFileName(), ("[FTPSiteInformation]\r\nFTP0=" + legacy
+                                   + "\r\n[FTPSiteSecurity]\r\nFTP0=7\r\n[FTPSiteEncoding]\r\nFTP0=EBCDIC\r\n")
+                                      .toUtf8());
+    ASSERT_TRUE(store.Load(loaded));
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].Security, TFTPInformation::kSecurityWhenOffered);
+    EXPECT_EQ(loaded[0].NameEncoding, QStringLiteral("UTF-8"));
+}

@@ -288,7 +288,7 @@ TEST_F(FtpClientTest, SilentPeerTimesOut)
 
 TEST_F(FtpClientTest, AbortEndsAWaitingRequestAtOnce)
 {
-    KivoTest::TSilentFtpServer peer("220 hello\r\n", {"331 pass\r\n", "230 in\r\n"});
+    KivoTest::TSilentFtpServer peer("220 hello\r\n", {"331 pass\r\n", "230 in\r\n", "500 no FEAT\r\n"});
     TFtpClient client;
     client.SetHostName(QStringLiteral("127.0.0.1"));
     client.SetPort(peer.Port());
@@ -317,7 +317,7 @@ TEST_F(FtpClientTest, PassiveDataConnectionGoesOnlyToTheControlPeer)
     const quint16 p = data.serverPort();
     const QByteArray pasv = "227 Entering Passive Mode (127,0,0,3," + QByteArray::number(p >> 8) + ","
                           + QByteArray::number(p & 0xff) + ")\r\n";
-    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "502 no EPSV\r\n", pasv,
+    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "500 no FEAT\r\n", "502 no EPSV\r\n", pasv,
                                                    "150 here\r\n226 done\r\n"});
     TFtpClient client;
     client.SetHostName(QStringLiteral("127.0.0.1"));
@@ -332,7 +332,7 @@ TEST_F(FtpClientTest, PassiveDataConnectionGoesOnlyToTheControlPeer)
 // In active mode only the server itself may open the data connection.
 TEST_F(FtpClientTest, ActiveDataConnectionFromAnotherAddressIsRefused)
 {
-    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "200 port ok\r\n",
+    KivoTest::TSilentFtpServer peer("220 hi\r\n", {"331 pw\r\n", "230 in\r\n", "500 no FEAT\r\n", "200 port ok\r\n",
                                                    "150 here\r\n226 done\r\n"});
     QTcpSocket intruder;
     QTcpSocket server;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,24 @@ bool TFtpTestServer::Start()
         args << QStringLiteral("--throttle") << QString::number(m_options.ThrottleBytesPerSecond);
     for (const QString& command : m_options.Refuse)
         args << QStringLiteral("--refuse") << command;
+    if (m_options.Mlsd)
+        args << QStringLiteral("--mlsd");
+    if (m_options.Tls) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=localhost/O=Kivo Test"),
+                       QStringLiteral("-keyout"), CertificateFile(), QStringLiteral("-out"), CertificateFile()});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            ADD_FAILURE() << "openssl req failed: " << openssl.readAllStandardError().toStdString();
+            return false;
+        }
+        args << QStringLiteral("--tls") << CertificateFile();
+        if (m_options.ImplicitTls)
+            args << QStringLiteral("--implicit");
+    }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(10000)) {

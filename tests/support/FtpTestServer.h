@@ -20,6 +20,13 @@ public:
         QStringList Refuse;               // "EPSV", "PASV"
         QString User = QStringLiteral("user");
         QString Password = QStringLiteral("secret");
+        // Explicit FTP over TLS, required on control and data connections,
+        // with a self-signed certificate for "localhost" made by openssl.
+        bool Tls = false;
+        // With Tls: implicit TLS, encrypted from the first byte.
+        bool ImplicitTls = false;
+        // Offer MLST/MLSD in FEAT.
+        bool Mlsd = false;
     };
 
     TFtpTestServer();
@@ -41,6 +48,8 @@ public:
     QString Root() const { return m_dir.path() + QStringLiteral("/root"); }
     // The commands the server received so far, in order ("PASS" without its argument).
     QStringList ReceivedCommands() const;
+    // The certificate of a TLS server (PEM file), once started.
+    QString CertificateFile() const { return m_dir.path() + QStringLiteral("/cert.pem"); }
     // Lines added to every listing from now on (raw bytes, one per line).
     void SetInjectedLines(const QByteArray& lines);
 

@@ -8,6 +8,14 @@ first line on standard output. Faults on request:
   --refuse CMD       answer 502 to EPSV or PASV (may be given twice)
   --log FILE         every command received is appended to FILE, one a line
                      (the argument of PASS is left out)
+  --tls CERT         explicit FTP over TLS with the certificate and key in CERT
+                     (PEM); TLS required on control and data connections; each
+                     secured data connection logs "DATA-TLS reused=0|1"
+  --implicit         with --tls: implicit TLS, encrypted from the first byte
+  --mlsd             offer MLST/MLSD (left out of FEAT otherwise); injected
+                     lines are added to MLSD replies too
+Names go to and from the disk as bytes (surrogateescape), so names that are
+no UTF-8 keep their bytes both ways.
 """
 
 import argparse
@@ -29,18 +37,31 @@ def main():
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--log", default="")
+    parser.add_argument("--tls", default="")
+    parser.add_argument("--mlsd", action="store_true")
+    parser.add_argument("--implicit", action="store_true")
     args = parser.parse_args()
 
     inject_file = args.inject
+
+    def injected():
+        if inject_file and os.path.exists(inject_file):
+            with open(inject_file, "rb") as f:
+                for raw in f.read().splitlines():
+                    yield raw + b"\r\n"
 
     class InjectingFS(AbstractedFS):
         def format_list(self, basedir, listing, ignore_err=True):
             for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
                 yield line
-            if inject_file and os.path.exists(inject_file):
-                with open(inject_file, "rb") as f:
-                    for raw in f.read().splitlines():
-                        yield raw + b"\r\n"
+            for line in injected():
+                yield line
+
+        def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+            for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
+                yield line
+            for line in injected():
+                yield line
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -49,31 +70,74 @@ def main():
 
     log_file = args.log
 
-    class Handler(FTPHandler):
+    base = FTPHandler
+    if args.tls:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+        base = TLS_FTPHandler
+
+    class Handler(base):
         def pre_process_command(self, line, cmd, arg):
             if log_file:
                 with open(log_file, "a", encoding="utf-8", errors="replace") as f:
                     f.write((cmd if cmd == "PASS" else line) + "\n")
-            return FTPHandler.pre_process_command(self, line, cmd, arg)
+            return base.pre_process_command(self, line, cmd, arg)
+
+        def handle(self):
+            if args.tls and args.implicit:
+                self.secure_connection(self.ssl_context)
+            return base.handle(self)
 
         def ftp_EPSV(self, line):
             if "EPSV" in refused:
                 self.respond("502 EPSV refused by the test server.")
                 return
-            return FTPHandler.ftp_EPSV(self, line)
+            return base.ftp_EPSV(self, line)
 
         def ftp_PASV(self, line):
             if "PASV" in refused:
                 self.respond("502 PASV refused by the test server.")
                 return
-            return FTPHandler.ftp_PASV(self, line)
+            return base.ftp_PASV(self, line)
 
     Handler.authorizer = authorizer
     Handler.abstracted_fs = InjectingFS
     Handler.banner = "Kivo test server ready."
     Handler.passive_ports = None
     Handler.auth_failed_timeout = 0.1
-    if args.throttle > 0:
+    Handler.unicode_errors = "surrogateescape"
+    if not args.mlsd:
+        Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k not in ("MLST", "MLSD")}
+    if args.tls:
+        from OpenSSL import SSL
+        from OpenSSL._util import lib as ssl_lib
+        Handler.certfile = args.tls
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+        # Sessions are kept so that data connections can resume them.
+        Handler.ssl_context = None
+        context = Handler.get_ssl_context()
+        context.set_session_id(b"kivo-test")
+        context.set_session_cache_mode(SSL.SESS_CACHE_SERVER)
+
+        class LoggingTlsDtp(TLS_DTPHandler):
+            # A client may begin the data connection's handshake before it
+            # sends the transfer command; the stock handler closes such a
+            # connection as soon as it is polled.
+            def readable(self):
+                if self._ssl_accepting:
+                    return True
+                if not self._initialized and not self.receive:
+                    return False
+                return TLS_DTPHandler.readable(self)
+
+            def handle_ssl_established(self):
+                if log_file:
+                    reused = ssl_lib.SSL_session_reused(self.socket._ssl)
+                    with open(log_file, "a", encoding="utf-8") as f:
+                        f.write("DATA-TLS reused=%d\n" % (1 if reused else 0))
+                return TLS_DTPHandler.handle_ssl_established(self)
+        Handler.dtp_handler = LoggingTlsDtp
+    elif args.throttle > 0:
         class Throttled(ThrottledDTPHandler):
             read_limit = args.throttle
             write_limit = args.throttle

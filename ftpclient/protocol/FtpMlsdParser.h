@@ -1,0 +1,30 @@
+#pragma once
+
+// Machine-readable folder listings (the reply of MLSD): one entry a line,
+// "fact=value;fact=value; name". Fact names and the values of "type" are
+// read without regard to case; the name is everything after the first blank
+// and may itself hold blanks and semicolons.
+
+#include "ftpclient/protocol/FtpListParser.h"
+
+#include <QDateTime>
+#include <QStringView>
+
+class TFtpMlsdParser {
+public:
+    // Reads one line into the same entry the LIST reader fills. False for
+    // lines that are no entry of the folder: the folder itself ("cdir"), its
+    // parent ("pdir"), "." and "..", lines without a name, lines whose
+    // part before the name holds no "fact=value".
+    // Size: the "size" fact (0 when missing); Date: "modify" in local time
+    // ("yyyy-MM-dd HH:mm"); Permissions: "UNIX.mode" written like a LIST line
+    // ("drwxr-xr-x"), empty when not given; Owner/Group: "UNIX.owner" /
+    // "UNIX.group", else "UNIX.uid" / "UNIX.gid".
+    static bool ParseLine(QStringView line, TFtpListEntry& entry);
+
+    // "YYYYMMDDHHMMSS" with an optional fraction ".sss", in UTC; invalid when
+    // the text is not of this form.
+    static QDateTime ParseTime(QStringView text);
+    // An octal mode ("0755", "644") as "rwxr-xr-x" after the kind letter; empty when not octal.
+    static QString ModeText(TFtpListEntry::TKind kind, QStringView octal);
+};
