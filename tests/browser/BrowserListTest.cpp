@@ -189,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Table, LastClosedPages,
                          ::testing::Values(TLastPageCase{11, 0, {}}, TLastPageCase{11, 1, "p10"},
                                            TLastPageCase{11, 9, "p2"}, TLastPageCase{11, 10, {}},
                                            TLastPageCase{1, 1, "p0"}, TLastPageCase{1, 2, {}},
-                                           TLastPageCase{0, 1, {}}));
+                                           TLastPageCase{0, 1, {}}),
+                         [](const auto& info) {
+                             return "Closed" + std::to_string(info.param.Closes) + "Asked"
+                                    + std::to_string(info.param.N);
+                         });
 
 TEST_F(BrowserListTest, ReopeningTheLastClosedPageTwiceOpensItTwice)
 {
@@ -238,7 +242,11 @@ TEST_P(OpenInNewWindow, DecidesBetweenANewPageAndTheActiveOne)
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenInNewWindow,
                          ::testing::Values(TNewWindowCase{true, 0, 1, false}, TNewWindowCase{true, 2, 3, false},
-                                           TNewWindowCase{false, 0, 1, false}, TNewWindowCase{false, 2, 2, true}));
+                                           TNewWindowCase{false, 0, 1, false}, TNewWindowCase{false, 2, 2, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.OpenInNewWindow ? "NewWindow" : "SameWindow") + "With"
+                                    + std::to_string(info.param.PagesBefore) + "Pages";
+                         });
 
 struct TPageLimitCase {
     bool Enabled;
@@ -278,7 +286,12 @@ TEST_P(PageLimit, RestoreOpensAtMostMaxOpenPages)
 INSTANTIATE_TEST_SUITE_P(Table, PageLimit,
                          ::testing::Values(TPageLimitCase{true, 10, true, 10}, TPageLimitCase{false, 10, true, 15},
                                            TPageLimitCase{true, 10, false, 15}, TPageLimitCase{true, 20, true, 15},
-                                           TPageLimitCase{true, 1, true, 1}));
+                                           TPageLimitCase{true, 1, true, 1}),
+                         [](const auto& info) {
+                             const TPageLimitCase& c = info.param;
+                             return (c.Enabled ? "Max" + std::to_string(c.Max) : std::string("NoMax"))
+                                    + (c.ApplyLimit ? "Restore" : "Choice");
+                         });
 
 TEST_F(BrowserListTest, TitleFollowsIntoNodeTabAndCaption)
 {
