@@ -82,6 +82,11 @@ struct TSuccessorCase {
     QString ExpectedActive;
 };
 
+void PrintTo(const TSuccessorCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class SuccessorOnClose : public BrowserListTest, public ::testing::WithParamInterface<TSuccessorCase> {};
 
 TEST_P(SuccessorOnClose, ActivatesTheMostRecentlyUsedOtherPage)
@@ -162,6 +167,16 @@ struct TLastPageCase {
     QString Expected;  // empty: an empty record
 };
 
+std::string CaseName(const TLastPageCase& c)
+{
+    return "Closed" + std::to_string(c.Closes) + "Asked" + std::to_string(c.N);
+}
+
+void PrintTo(const TLastPageCase& c, std::ostream* out)
+{
+    *out << CaseName(c);
+}
+
 class LastClosedPages : public BrowserListTest, public ::testing::WithParamInterface<TLastPageCase> {};
 
 TEST_P(LastClosedPages, KeepsTheNewestNine)
@@ -189,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LastClosedPages,
                          ::testing::Values(TLastPageCase{11, 0, {}}, TLastPageCase{11, 1, "p10"},
                                            TLastPageCase{11, 9, "p2"}, TLastPageCase{11, 10, {}},
                                            TLastPageCase{1, 1, "p0"}, TLastPageCase{1, 2, {}},
-                                           TLastPageCase{0, 1, {}}));
+                                           TLastPageCase{0, 1, {}}),
+                         [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(BrowserListTest, ReopeningTheLastClosedPageTwiceOpensItTwice)
 {
@@ -215,6 +231,17 @@ struct TNewWindowCase {
     bool ActivePageNavigates;
 };
 
+std::string CaseName(const TNewWindowCase& c)
+{
+    return std::string(c.OpenInNewWindow ? "NewWindow" : "SameWindow") + "With" + std::to_string(c.PagesBefore)
+           + "Pages";
+}
+
+void PrintTo(const TNewWindowCase& c, std::ostream* out)
+{
+    *out << CaseName(c);
+}
+
 class OpenInNewWindow : public BrowserListTest, public ::testing::WithParamInterface<TNewWindowCase> {};
 
 TEST_P(OpenInNewWindow, DecidesBetweenANewPageAndTheActiveOne)
@@ -238,7 +265,8 @@ TEST_P(OpenInNewWindow, DecidesBetweenANewPageAndTheActiveOne)
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenInNewWindow,
                          ::testing::Values(TNewWindowCase{true, 0, 1, false}, TNewWindowCase{true, 2, 3, false},
-                                           TNewWindowCase{false, 0, 1, false}, TNewWindowCase{false, 2, 2, true}));
+                                           TNewWindowCase{false, 0, 1, false}, TNewWindowCase{false, 2, 2, true}),
+                         [](const auto& info) { return CaseName(info.param); });
 
 struct TPageLimitCase {
     bool Enabled;
@@ -246,6 +274,16 @@ struct TPageLimitCase {
     bool ApplyLimit;  // restore mode 1 applies it, the choice dialog does not
     int Expected;
 };
+
+std::string CaseName(const TPageLimitCase& c)
+{
+    return (c.Enabled ? "Max" + std::to_string(c.Max) : std::string("NoMax")) + (c.ApplyLimit ? "Restore" : "Choice");
+}
+
+void PrintTo(const TPageLimitCase& c, std::ostream* out)
+{
+    *out << CaseName(c);
+}
 
 class PageLimit : public BrowserListTest, public ::testing::WithParamInterface<TPageLimitCase> {};
 
@@ -278,7 +316,8 @@ TEST_P(PageLimit, RestoreOpensAtMostMaxOpenPages)
 INSTANTIATE_TEST_SUITE_P(Table, PageLimit,
                          ::testing::Values(TPageLimitCase{true, 10, true, 10}, TPageLimitCase{false, 10, true, 15},
                                            TPageLimitCase{true, 10, false, 15}, TPageLimitCase{true, 20, true, 15},
-                                           TPageLimitCase{true, 1, true, 1}));
+                                           TPageLimitCase{true, 1, true, 1}),
+                         [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(BrowserListTest, TitleFollowsIntoNodeTabAndCaption)
 {
@@ -562,6 +601,11 @@ struct TTabStateCase {
     bool Asked;
     QStringList PagesAfter;
 };
+
+void PrintTo(const TTabStateCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class TabState : public BrowserListTest, public ::testing::WithParamInterface<TTabStateCase> {};
 

@@ -5,6 +5,10 @@
 // "ftp" saves the FTP store with AntiIdleTime = <n>. After each save the writer
 // reads the file and checks that its own value is there and that the other
 // program's value never went back. Exit code 0: no update was lost.
+//   settings_stress_writer ftp-on <setting file> <rounds>
+// saves the FTP store again and again for the crash loop (scripts/ftp_crash_loop.py),
+// AntiIdleTime counting on from the stored value; a store without sites gets
+// three. Exit code 3: the store did not read back at the start.
 
 #include "browser/settings/XIniClass.h"
 #include "common/FTPReg.h"
@@ -28,12 +32,36 @@ int Fail(const char* who, int round, const QString& what)
     return 1;
 }
 
+int SaveAgainAndAgain(const QString& fileName, int rounds)
+{
+    XFTPReg store(fileName);
+    TFTPArray sites;
+    if (!store.Load(sites))
+        return 3;
+    if (sites.isEmpty()) {
+        for (int n = 1; n <= 3; ++n) {
+            TFTPInformation site{QStringLiteral("Seite %1").arg(n), QStringLiteral("nutzer%1").arg(n), {},
+                                 QStringLiteral("ftp%1.test").arg(n), n % 2 == 0, 2100 + n, QStringLiteral("/")};
+            site.SetPlainPassword(QStringLiteral("geheim|%1").arg(n));
+            sites.append(site);
+        }
+    }
+    for (int round = 1; round <= rounds; ++round) {
+        ++store.AntiIdleTime;
+        if (!store.Save(sites))
+            return Fail("ftp-on", round, QStringLiteral("not saved"));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("ftp-on"))
+        return SaveAgainAndAgain(args.at(2), args.at(3).toInt());
     if (args.size() != 4 || (args.at(1) != QLatin1String("browser") && args.at(1) != QLatin1String("ftp")))
         return 2;
     const bool browser = args.at(1) == QLatin1String("browser");

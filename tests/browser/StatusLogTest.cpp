@@ -197,6 +197,16 @@ struct TExitCase {
     bool LogWritten;
 };
 
+std::string CaseName(const TExitCase& c)
+{
+    return std::string(c.SaveLog ? "SaveLog" : "NoLog") + (c.AskForClose ? (c.Closes ? "AskYes" : "AskNo") : "");
+}
+
+void PrintTo(const TExitCase& c, std::ostream* out)
+{
+    *out << CaseName(c);
+}
+
 class ShutdownOrder : public MainFormLogTest, public ::testing::WithParamInterface<TExitCase> {};
 
 TEST_P(ShutdownOrder, AsksThenClosesThenWritesTheLog)
@@ -241,11 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShutdownOrder,
                                            TExitCase{false, false, QMessageBox::Cancel, true, false},
                                            TExitCase{true, true, QMessageBox::No, false, false},
                                            TExitCase{true, true, QMessageBox::Yes, true, true}),
-                         [](const auto& info) {
-                             const TExitCase& c = info.param;
-                             return std::string(c.SaveLog ? "SaveLog" : "NoLog") + (c.AskForClose ? "Ask" : "")
-                                    + (c.AskForClose ? (c.Closes ? "Yes" : "No") : "");
-                         });
+                         [](const auto& info) { return CaseName(info.param); });
 
 TEST_F(MainFormLogTest, TerminationSignalsCloseWithoutAsking)
 {
