@@ -409,7 +409,6 @@ void TMainForm::FormShow()
             setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
         m_datePane->setText(DatePaneText(QDate::currentDate()));
         m_ui->StatusPageControl->setCurrentIndex(0);
-        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
         OpenStartPages();
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
@@ -466,6 +465,25 @@ void TMainForm::CompleteStartUp()
         m_sideViews->StartUpCompleted();
         if (m_settings.ShowDrivesInPopup)
             m_dataMenus->RefreshDrivePopupList();
+        if (m_settings.FirstRun)
+            ShowFirstRunForm();
+    });
+}
+
+void TMainForm::ShowFirstRunForm()
+{
+    // After the first frame, and without a loop of its own: the start page
+    // paints and loads behind the dialog.
+    m_dialogs.ShowFirstRun(this, [self = QPointer<TMainForm>(this)](const TFirstRunAnswer& answer) {
+        if (!self || self->m_destroyed)
+            return;
+        Kivo::Guarded(self->LogSink(), "TMainForm.ShowFirstRunForm", [&] {
+            self->m_settings.DisableScriptErrorWins = answer.DisableScriptErrorWins;
+            self->m_sideViews->Panel().SetPinned(!answer.AutoHideSideChannel);
+            self->m_settings.ShowSideChannel = !answer.AutoHideSideChannel;
+            self->m_settings.FirstRun = false;
+            self->SaveSettingsModel();
+        });
     });
 }
 

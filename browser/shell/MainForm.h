@@ -307,6 +307,8 @@ private:
     void OpenStartPages();
     void WatchFirstPage(IWebView* view);
     void CompleteStartUp();
+    // The first-run dialog, once "FirstRun" is set; its answer clears the flag.
+    void ShowFirstRunForm();
     void WMOpenURL();
     // True (and logged) for a javascript: address that came from outside.
     bool RefuseScriptFromOutside(const QString& address);

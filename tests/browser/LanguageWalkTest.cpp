@@ -16,6 +16,7 @@
 #include "browser/shell/BlockURLForm.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
+#include "browser/shell/FirstRunForm.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/CommandSet.h"
 #include "browser/shell/CustomizeToolbarForm.h"
@@ -182,6 +183,7 @@ const TWindowEntry kWindows[] = {
          form->SetLayout({QStringLiteral("BrowserBackToolButton"), QStringLiteral("##NewPageToolButton")});
          return form;
      }},
+    {"shell/FirstRunForm.ui", [](TMainForm& main) -> QWidget* { return new TFirstRunForm(&main); }},
 };
 
 // Texts that read the same in both languages.
