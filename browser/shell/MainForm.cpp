@@ -29,6 +29,7 @@
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
 #include "browser/shell/FTPClientControl.h"
+#include "browser/systools/HTTrackControl.h"
 #include "browser/systools/ToolsControl.h"
 #include "browser/systools/AboutForm.h"
 #include "browser/systools/NetworkTools.h"
@@ -218,6 +219,11 @@ void TMainForm::FormCreate()
             m_tools = new TToolsControl({this, m_actions.get(), toolsMenu}, m_settings, m_dialogs,
                                         [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
             m_tools->SaveSettings = [this] { SaveSettingsModel(); };
+            m_httrack = new THTTrackControl({this, m_actions.get(), [this] { return m_browserList->GetActive(); },
+                                             [this](const QString& address) { OpenInNewPage(address); }},
+                                            m_settings, m_dialogs, [this]() -> IDesktopServices& { return Desktop(); },
+                                            LogSink(), this);
+            m_httrack->SaveSettings = [this] { SaveSettingsModel(); };
             m_networkTools = new TNetworkTools(this, *m_actions, m_dialogs, LogSink(), this);
             m_updateReminder = new TUpdateReminder(this, m_settings,
                                                    [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
@@ -333,6 +339,10 @@ void TMainForm::BindActions()
     for (const QString& name : m_tools->WindowsToolNames())
         connect(Action(name), &QAction::triggered, m_tools, [this, name] { m_tools->WindowsToolExecute(name); });
     connect(Action(QStringLiteral("AboutAction")), &QAction::triggered, this, &TMainForm::AboutActionExecute);
+    connect(Action(QStringLiteral("HTTrackThisPageAction")), &QAction::triggered, m_httrack,
+            &THTTrackControl::HTTrackThisPageActionExecute);
+    connect(Action(QStringLiteral("LocalHTTrackPagesAction")), &QAction::triggered, m_httrack,
+            &THTTrackControl::LocalHTTrackPagesActionExecute);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
@@ -441,6 +451,7 @@ void TMainForm::CompleteStartUp()
         m_ftpClients->EnsureListening();
         m_ftpClients->LoadSites();
         m_tools->ApplyWindowsTools();
+        m_httrack->EnableHTTrackActions();
         m_updateReminder->Start();
         Action(QStringLiteral("WindowsUpdateAction"))->setVisible(m_updateReminder->Available());
         // The other saved pages load behind the first one, which stays active.
@@ -518,6 +529,9 @@ void TMainForm::ApplySettings(bool askForTabs)
         // The FTP client is used only where it was installed with the browser.
         m_ftpClients->LoadSettings();
         m_tools->RefreshToolsActions();
+        // It searches PATH: not before the first page has painted.
+        if (m_startUpComplete)
+            m_httrack->EnableHTTrackActions();
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();

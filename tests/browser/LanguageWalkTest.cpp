@@ -39,6 +39,7 @@
 #include "browser/pagetools/LinkCheckForm.h"
 #include "browser/shell/NewNameForm.h"
 #include "browser/systools/NewVersionForm.h"
+#include "browser/systools/HTTrackForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -184,6 +185,12 @@ const TWindowEntry kWindows[] = {
          return form;
      }},
     {"shell/FirstRunForm.ui", [](TMainForm& main) -> QWidget* { return new TFirstRunForm(&main); }},
+    {"systools/HTTrackForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new THTTrackForm(Dialogs(), &main);
+         form->SetPage(QString(), {}, QStringLiteral("Seite"), QStringLiteral("http://eins.test/"));
+         return form;
+     }},
 };
 
 // Texts that read the same in both languages.
