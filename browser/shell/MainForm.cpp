@@ -486,7 +486,8 @@ void TMainForm::ShowFirstRunForm()
     // After the first frame, and without a loop of its own: the start page
     // paints and loads behind the dialog.
     m_dialogs.ShowFirstRun(this, [self = QPointer<TMainForm>(this)](const TFirstRunAnswer& answer) {
-        if (!self || self->m_destroyed)
+        // A program ending with the dialog open leaves "FirstRun" for the next start.
+        if (!self || self->m_destroyed || self->Closing)
             return;
         Kivo::Guarded(self->LogSink(), "TMainForm.ShowFirstRunForm", [&] {
             self->m_settings.DisableScriptErrorWins = answer.DisableScriptErrorWins;
