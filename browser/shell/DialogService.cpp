@@ -1,6 +1,7 @@
 #include "browser/shell/DialogService.h"
 
 #include "browser/settings/LanguagePack.h"
+#include "browser/shell/FirstRunForm.h"
 #include "browser/shell/MultiSelectForm.h"
 
 #include <QAbstractButton>
@@ -170,4 +171,9 @@ QString TMessageBoxDialogService::AskFileName(QWidget* parent, TFileQuestion que
 QStringList TMessageBoxDialogService::AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+void TMessageBoxDialogService::ShowFirstRun(QWidget* parent, std::function<void(const TFirstRunAnswer&)> done)
+{
+    TFirstRunForm::Ask(parent, std::move(done));
 }

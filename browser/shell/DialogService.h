@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -27,6 +28,11 @@ struct TLoginQuestion {
 struct TLoginAnswer {
     QString User;
     QString Password;
+};
+// The check boxes of the first-run dialog as it closed.
+struct TFirstRunAnswer {
+    bool DisableScriptErrorWins = true;
+    bool AutoHideSideChannel = true;  // the side panel unpinned
 };
 
 class IDialogService {
@@ -74,6 +80,12 @@ public:
         (void)parent, (void)question;
         return std::nullopt;
     }
+    // The first-run dialog, modal to its window but not waited for: done gets
+    // the answer when it closes.
+    virtual void ShowFirstRun(QWidget* parent, std::function<void(const TFirstRunAnswer&)> done)
+    {
+        (void)parent, (void)done;
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -95,6 +107,7 @@ public:
                         const QString& filter) override;
     QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question) override;
+    void ShowFirstRun(QWidget* parent, std::function<void(const TFirstRunAnswer&)> done) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

@@ -31,6 +31,7 @@
 #include "browser/shell/FastSearch.h"
 #include "browser/shell/FindBar.h"
 #include "browser/shell/FTPClientControl.h"
+#include "browser/systools/HTTrackControl.h"
 #include "browser/systools/ToolsControl.h"
 #include "browser/systools/AboutForm.h"
 #include "browser/systools/NetworkTools.h"
@@ -223,6 +224,11 @@ void TMainForm::FormCreate()
             m_tools = new TToolsControl({this, m_actions.get(), toolsMenu}, m_settings, m_dialogs,
                                         [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
             m_tools->SaveSettings = [this] { SaveSettingsModel(); };
+            m_httrack = new THTTrackControl({this, m_actions.get(), [this] { return m_browserList->GetActive(); },
+                                             [this](const QString& address) { OpenInNewPage(address); }},
+                                            m_settings, m_dialogs, [this]() -> IDesktopServices& { return Desktop(); },
+                                            LogSink(), this);
+            m_httrack->SaveSettings = [this] { SaveSettingsModel(); };
             m_networkTools = new TNetworkTools(this, *m_actions, m_dialogs, LogSink(), this);
             m_updateReminder = new TUpdateReminder(this, m_settings,
                                                    [this]() -> IDesktopServices& { return Desktop(); }, LogSink(), this);
@@ -335,6 +341,10 @@ void TMainForm::BindActions()
     for (const QString& name : m_tools->WindowsToolNames())
         connect(Action(name), &QAction::triggered, m_tools, [this, name] { m_tools->WindowsToolExecute(name); });
     connect(Action(QStringLiteral("AboutAction")), &QAction::triggered, this, &TMainForm::AboutActionExecute);
+    connect(Action(QStringLiteral("HTTrackThisPageAction")), &QAction::triggered, m_httrack,
+            &THTTrackControl::HTTrackThisPageActionExecute);
+    connect(Action(QStringLiteral("LocalHTTrackPagesAction")), &QAction::triggered, m_httrack,
+            &THTTrackControl::LocalHTTrackPagesActionExecute);
 
     connect(Action(QStringLiteral("ShutdownAction")), &QAction::triggered, this, &QWidget::close);
     connect(Action(QStringLiteral("ManualMemReorgAction")), &QAction::triggered, this, [this] {
@@ -418,7 +428,6 @@ void TMainForm::FormShow()
             setGeometry(m_settings.FormLeft, m_settings.FormTop, m_settings.FormWidth, m_settings.FormHeight);
         m_datePane->setText(DatePaneText(QDate::currentDate()));
         m_ui->StatusPageControl->setCurrentIndex(0);
-        // The first-run dialog is shown here once it exists; "FirstRun" then clears.
         OpenStartPages();
         if (m_browserList->Count() > 0)
             m_ui->BrowserPageControl->setCurrentIndex(m_ui->BrowserPageControl->currentIndex());
@@ -455,6 +464,7 @@ void TMainForm::CompleteStartUp()
         m_ftpClients->EnsureListening();
         m_ftpClients->LoadSites();
         m_tools->ApplyWindowsTools();
+        m_httrack->EnableHTTrackActions();
         m_updateReminder->Start();
         Action(QStringLiteral("WindowsUpdateAction"))->setVisible(m_updateReminder->Available());
         // The other saved pages load behind the first one, which stays active.
@@ -479,6 +489,26 @@ void TMainForm::CompleteStartUp()
         m_sideViews->StartUpCompleted();
         if (m_settings.ShowDrivesInPopup)
             m_dataMenus->RefreshDrivePopupList();
+        if (m_settings.FirstRun)
+            ShowFirstRunForm();
+    });
+}
+
+void TMainForm::ShowFirstRunForm()
+{
+    // After the first frame, and without a loop of its own: the start page
+    // paints and loads behind the dialog.
+    m_dialogs.ShowFirstRun(this, [self = QPointer<TMainForm>(this)](const TFirstRunAnswer& answer) {
+        // A program ending with the dialog open leaves "FirstRun" for the next start.
+        if (!self || self->m_destroyed || self->Closing)
+            return;
+        Kivo::Guarded(self->LogSink(), "TMainForm.ShowFirstRunForm", [&] {
+            self->m_settings.DisableScriptErrorWins = answer.DisableScriptErrorWins;
+            self->m_sideViews->Panel().SetPinned(!answer.AutoHideSideChannel);
+            self->m_settings.ShowSideChannel = !answer.AutoHideSideChannel;
+            self->m_settings.FirstRun = false;
+            self->SaveSettingsModel();
+        });
     });
 }
 
@@ -513,6 +543,9 @@ void TMainForm::ApplySettings(bool askForTabs)
         // The FTP client is used only where it was installed with the browser.
         m_ftpClients->LoadSettings();
         m_tools->RefreshToolsActions();
+        // It searches PATH: not before the first page has painted.
+        if (m_startUpComplete)
+            m_httrack->EnableHTTrackActions();
         m_statusLog->SetSettings({m_settings.DisableAllStatusInformation, m_settings.ExceptionBeep,
                                   m_settings.ShowLogOnException});
         m_urlBlocker->ApplySettings();

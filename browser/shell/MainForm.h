@@ -27,6 +27,7 @@ class TAddressBar;
 class TFastSearch;
 class TFTPClientControl;
 class TToolsControl;
+class THTTrackControl;
 class TNetworkTools;
 class TUpdateReminder;
 class TFindBar;
@@ -213,6 +214,7 @@ public:
     TShellCommands& ShellCommands() { return *m_shellCommands; }
     TToolbarLayout& Toolbars() { return *m_toolbars; }
     TToolsControl& ToolsControl() { return *m_tools; }
+    THTTrackControl& HTTrackControl() { return *m_httrack; }
     TNetworkTools& NetworkTools() { return *m_networkTools; }
     TUpdateReminder& UpdateReminder() { return *m_updateReminder; }
     // The desktop services, made on first use; tests put their own in first.
@@ -309,6 +311,8 @@ private:
     void OpenStartPages();
     void WatchFirstPage(IWebView* view);
     void CompleteStartUp();
+    // The first-run dialog, once "FirstRun" is set; its answer clears the flag.
+    void ShowFirstRunForm();
     void WMOpenURL();
     // True (and logged) for a javascript: address that came from outside.
     bool RefuseScriptFromOutside(const QString& address);
@@ -359,6 +363,7 @@ private:
     TLinkAndPictureTools* m_linkAndPictureTools = nullptr;
     TSideViews* m_sideViews = nullptr;
     TToolsControl* m_tools = nullptr;
+    THTTrackControl* m_httrack = nullptr;
     TNetworkTools* m_networkTools = nullptr;
     TUpdateReminder* m_updateReminder = nullptr;
     std::unique_ptr<TActionRegistry> m_actions;

@@ -22,6 +22,7 @@
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/ToolbarLayout.h"
 #include "browser/shell/CustomizeToolbarForm.h"
+#include "browser/systools/HTTrackControl.h"
 #include "browser/settings/SettingsPaths.h"
 #include "common/SettingFiles.h"
 
@@ -120,6 +121,7 @@ void TMainForm::IsPageLoaded()
             ->menuAction()
             ->setVisible(!m_browserList->GetLastPage(1).URL.isEmpty());
         m_actions->ApplyPageStates(active != nullptr, count);
+        m_httrack->UpdateActions(active != nullptr);
         for (QAction* translation : m_dataMenus->Babel().Actions())
             translation->setEnabled(active != nullptr);
         if (!active) {

@@ -16,6 +16,7 @@
 #include "browser/shell/BlockURLForm.h"
 #include "browser/shell/DialogService.h"
 #include "browser/shell/EditBlockForm.h"
+#include "browser/shell/FirstRunForm.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/CommandSet.h"
 #include "browser/shell/CustomizeToolbarForm.h"
@@ -38,6 +39,7 @@
 #include "browser/pagetools/LinkCheckForm.h"
 #include "browser/shell/NewNameForm.h"
 #include "browser/systools/NewVersionForm.h"
+#include "browser/systools/HTTrackForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -180,6 +182,13 @@ const TWindowEntry kWindows[] = {
          auto* form = new TCustomizeToolbarForm([&main](const QString& name) { return main.Toolbars().Caption(name); },
                                                 {}, &main);
          form->SetLayout({QStringLiteral("BrowserBackToolButton"), QStringLiteral("##NewPageToolButton")});
+         return form;
+     }},
+    {"shell/FirstRunForm.ui", [](TMainForm& main) -> QWidget* { return new TFirstRunForm(&main); }},
+    {"systools/HTTrackForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new THTTrackForm(Dialogs(), &main);
+         form->SetPage(QString(), {}, QStringLiteral("Seite"), QStringLiteral("http://eins.test/"));
          return form;
      }},
 };

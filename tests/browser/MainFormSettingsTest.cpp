@@ -11,6 +11,9 @@
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/settings/OpenSitesForm.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/SidePanel.h"
+#include "browser/shell/SideViews.h"
+#include "support/EventWait.h"
 
 #include <QAction>
 #include <QFile>
@@ -192,6 +195,44 @@ TEST_F(MainFormSettingsTest, TheEndWritesTheSettingsBack)
     EXPECT_EQ(file.GetString(QStringLiteral("Version"), QStringLiteral("Version"), QString()),
               TXIniClass::CurrentVersion());
     EXPECT_EQ(SavedAddresses(), kSaved);
+}
+
+// The first-run dialog opens once the start-up is complete; its answer is
+// applied and stored with "FirstRun" cleared, and the next start shows no dialog.
+TEST_F(MainFormSettingsTest, TheFirstRunDialogIsAnsweredOnce)
+{
+    const struct {
+        TFirstRunAnswer Answer;
+    } cases[] = {{{true, true}}, {{false, false}}, {{true, false}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Answer.DisableScriptErrorWins << c.Answer.AutoHideSideChannel);
+        QFile::remove(TSettingsPaths::GetSettingsFile());
+        KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("3")},
+                                   {"Options", "DisableScriptErrorWins", KivoTest::Flag(!c.Answer.DisableScriptErrorWins)},
+                                   {"Options", "ShowSideChannel", KivoTest::Flag(c.Answer.AutoHideSideChannel)}});
+        Dialogs.FirstRunShown = 0;
+        Dialogs.FirstRunAnswer = c.Answer;
+        Start();
+        ASSERT_TRUE(KivoTest::WaitUntil([&] { return Form->IsStartUpComplete(); }, 10000));
+        EXPECT_EQ(Dialogs.FirstRunShown, 1);
+        EXPECT_EQ(Form->SideViews().Panel().IsPinned(), !c.Answer.AutoHideSideChannel);
+        {
+            const auto stored = KivoTest::StoredSettings();
+            EXPECT_FALSE(stored->FirstRun);
+            EXPECT_EQ(stored->DisableScriptErrorWins, c.Answer.DisableScriptErrorWins);
+            EXPECT_EQ(stored->ShowSideChannel, !c.Answer.AutoHideSideChannel);
+        }
+        Form->CloseWithoutAsking();
+        Form.reset();
+
+        Start();
+        ASSERT_TRUE(KivoTest::WaitUntil([&] { return Form->IsStartUpComplete(); }, 10000));
+        EXPECT_EQ(Dialogs.FirstRunShown, 1) << "shown again";
+        EXPECT_EQ(Form->SideViews().Panel().IsPinned(), !c.Answer.AutoHideSideChannel);
+        Form->CloseWithoutAsking();
+        Form.reset();
+        EXPECT_FALSE(KivoTest::StoredSettings()->FirstRun);
+    }
 }
 
 }  // namespace

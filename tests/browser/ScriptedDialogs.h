@@ -73,6 +73,16 @@ public:
         return Logins.isEmpty() ? std::nullopt : Logins.takeFirst();
     }
 
+    // The first-run dialog: counted, and answered at once when an answer is set.
+    void ShowFirstRun(QWidget*, std::function<void(const TFirstRunAnswer&)> done) override
+    {
+        ++FirstRunShown;
+        if (FirstRunAnswer && done)
+            done(*FirstRunAnswer);
+    }
+    int FirstRunShown = 0;
+    std::optional<TFirstRunAnswer> FirstRunAnswer;
+
     QList<TLoginQuestion> LoginQuestions;
     QList<std::optional<TLoginAnswer>> Logins;  // one per login box
     QString FileName;

@@ -1,13 +1,14 @@
 // Pictures of the system tool windows for a look by eye (not a test):
 //   systools_screenshots <folder>
 // Writes trace.png (a trace of 127.0.0.1), netsend-ready.png,
-// netsend-no-smbclient.png, tools.png, reminder.png, about-general.png and
-// about-network.png. Run under xvfb-run for real fonts and frames.
+// netsend-no-smbclient.png, tools.png, reminder.png, about-general.png,
+// about-network.png, httrack-general.png and httrack-options.png. Run under xvfb-run for real fonts and frames.
 
 #include "ScriptedDialogs.h"
 
 #include "browser/settings/XIniClass.h"
 #include "browser/systools/AboutForm.h"
+#include "browser/systools/HTTrackForm.h"
 #include "browser/systools/NetSendForm.h"
 #include "browser/systools/SystemFacts.h"
 #include "browser/systools/ToolForm.h"
@@ -80,5 +81,12 @@ int main(int argc, char** argv)
     ok &= Save(about, folder, "about-general.png");
     about.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
     ok &= Save(about, folder, "about-network.png");
+
+    THTTrackForm httrack(dialogs);
+    httrack.SetPage(QStringLiteral("/home/anna/Webseiten/"), {QStringLiteral("Heise"), QStringLiteral("kivo")},
+                    QStringLiteral("Kivo-Browser -- Startseite"), QStringLiteral("https://kivo.example/start.html"));
+    ok &= Save(httrack, folder, "httrack-general.png");
+    httrack.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
+    ok &= Save(httrack, folder, "httrack-options.png");
     return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The real program on its own X server with a window manager (openbox) and a
 // notification area (trayer): minimized with "UseNotify" it goes into the tray;
 // the hot key Ctrl+Alt+F8 ("HotKey" 7) and a click on the tray icon bring it
-// back, Ctrl+Alt+F9 does not.
+// back, Ctrl+Alt+F9 does not. In a fresh home the first-run dialog comes once,
+// after the main window, and its answer is stored.
 
 #include "PreparedSettings.h"
 
@@ -90,7 +91,9 @@ protected:
 
 TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
 {
+    // A returning user: no first-run dialog among the program's windows.
     KivoTest::PrepareSettings({{"Version", "Version", TXIniClass::CurrentVersion()},
+                               {"Settings", "FirstRun", QStringLiteral("0")},
                                {"Options", "UseNotify", QStringLiteral("1")},
                                {"Options", "HotKeyEnabled", QStringLiteral("1")},
                                {"Options", "HotKey", QStringLiteral("7")},
@@ -141,6 +144,50 @@ TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
 
     ::kill(static_cast<pid_t>(browser.processId()), SIGTERM);
     EXPECT_TRUE(KivoTest::WaitForExit(browser, 15000));
+}
+
+TEST_F(TrayProcessTest, FirstRunDialogComesOnceAfterTheMainWindow)
+{
+    // A fresh home; only the start page is kept on this machine.
+    KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("3")}});
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
+    Start(QStringLiteral("openbox"), {});
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString dialogTitle = QStringLiteral("^Erster Start von Kivo-Browser$");
+
+    QProcess* browser = &Start(QStringLiteral(KIVO_BROWSER_BINARY), {QStringLiteral("/NOSPLASH")});
+    bool dialogBeforeWindow = false;
+    ASSERT_TRUE(KivoTest::WaitUntil(
+        [&] {
+            dialogBeforeWindow = dialogBeforeWindow || !Visible(dialogTitle).isEmpty();
+            return MainWindowVisible();
+        },
+        60000))
+        << "no main window";
+    EXPECT_FALSE(dialogBeforeWindow);
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return !Visible(dialogTitle).isEmpty(); }, 30000)) << "no first-run dialog";
+    EXPECT_EQ(Visible(dialogTitle).size(), 1);
+    // "&OK" with the boxes as they come: script error windows off, the side panel sliding.
+    const QString dialog = Visible(dialogTitle).first();
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+    Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return Visible(dialogTitle).isEmpty(); }, 10000)) << "the dialog stayed";
+    ::kill(static_cast<pid_t>(browser->processId()), SIGTERM);
+    ASSERT_TRUE(KivoTest::WaitForExit(*browser, 20000));
+    {
+        const auto stored = KivoTest::StoredSettings();
+        EXPECT_FALSE(stored->FirstRun);
+        EXPECT_TRUE(stored->DisableScriptErrorWins);
+        EXPECT_FALSE(stored->ShowSideChannel);
+    }
+
+    browser = &Start(QStringLiteral(KIVO_BROWSER_BINARY), {QStringLiteral("/NOSPLASH")});
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return MainWindowVisible(); }, 60000)) << "no main window";
+    EXPECT_FALSE(KivoTest::WaitUntil([&] { return !Visible(dialogTitle).isEmpty(); }, 5000))
+        << "the first-run dialog came again";
+    ::kill(static_cast<pid_t>(browser->processId()), SIGTERM);
+    ASSERT_TRUE(KivoTest::WaitForExit(*browser, 20000));
+    EXPECT_FALSE(KivoTest::StoredSettings()->FirstRun);
 }
 
 }  // namespace
