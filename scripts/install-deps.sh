@@ -24,6 +24,7 @@ PACKAGES=(
   zlib1g-dev libbrotli-dev
   desktop-file-utils appstream
   iproute2
+  qt6-pdf-dev
 )
 
 missing=()

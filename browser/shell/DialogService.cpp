@@ -14,7 +14,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -170,4 +176,38 @@ QString TMessageBoxDialogService::AskFileName(QWidget* parent, TFileQuestion que
 QStringList TMessageBoxDialogService::AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+QString TMessageBoxDialogService::AskSaveFileNameAndFilter(QWidget* parent, const QString& caption,
+                                                           const QStringList& filters, const QString& suggested,
+                                                           int& filter)
+{
+    QString chosen = filters.value(filter);
+    const QString fileName =
+        QFileDialog::getSaveFileName(parent, caption, suggested, filters.join(QStringLiteral(";;")), &chosen);
+    filter = std::max(0, int(filters.indexOf(chosen)));
+    return fileName;
+}
+
+bool TMessageBoxDialogService::AskPrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TMessageBoxDialogService::AskPageSetup(QWidget* parent, QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TMessageBoxDialogService::ShowPrintPreview(QWidget* parent, QPrinter& printer,
+                                                const std::function<void(QPrinter*)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* target) {
+        if (paint)
+            paint(target);
+    });
+    dialog.exec();
 }

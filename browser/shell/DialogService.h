@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 enum class TDialogType { Warning, Error, Information, Question };
@@ -74,6 +76,32 @@ public:
         (void)parent, (void)question;
         return std::nullopt;
     }
+    // The save dialog with a choice of filters ("Name (*.ext)"); filter is the
+    // index of the one chosen. Empty when cancelled.
+    virtual QString AskSaveFileNameAndFilter(QWidget* parent, const QString& caption, const QStringList& filters,
+                                             const QString& suggested, int& filter)
+    {
+        (void)parent, (void)caption, (void)filters, (void)suggested, (void)filter;
+        return {};
+    }
+    // The print dialog for the printer; false when cancelled.
+    virtual bool AskPrinter(QWidget* parent, QPrinter& printer)
+    {
+        (void)parent, (void)printer;
+        return false;
+    }
+    // The page setup dialog for the printer; false when cancelled.
+    virtual bool AskPageSetup(QWidget* parent, QPrinter& printer)
+    {
+        (void)parent, (void)printer;
+        return false;
+    }
+    // The print preview; paint draws every page onto the printer it is given
+    // (the preview's own, or the printer chosen to print from the preview).
+    virtual void ShowPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter*)>& paint)
+    {
+        (void)parent, (void)printer, (void)paint;
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -95,6 +123,11 @@ public:
                         const QString& filter) override;
     QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question) override;
+    QString AskSaveFileNameAndFilter(QWidget* parent, const QString& caption, const QStringList& filters,
+                                     const QString& suggested, int& filter) override;
+    bool AskPrinter(QWidget* parent, QPrinter& printer) override;
+    bool AskPageSetup(QWidget* parent, QPrinter& printer) override;
+    void ShowPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter*)>& paint) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);
