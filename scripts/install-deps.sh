@@ -25,6 +25,7 @@ PACKAGES=(
   desktop-file-utils appstream
   iproute2
   python3-openssl openssl
+  qt6-pdf-dev
 )
 
 missing=()

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <utility>
 
 class QObject;
+struct TCommandData;
 
 // One command and the handler of a receiver that carries it out.
 template <class TReceiver>
@@ -50,4 +52,6 @@ public:
 
 private:
     QHash<QString, QAction*> m_actions;
+    // Every command with its data, in the order of the command set.
+    QList<std::pair<QAction*, const TCommandData*>> m_ordered;
 };

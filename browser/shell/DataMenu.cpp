@@ -23,6 +23,7 @@ void TDataMenu::AddContainer(QMenu* menu, int fixedHeads)
 
 void TDataMenu::Clear()
 {
+    m_entries.clear();
     for (QAction* action : std::exchange(m_actions, {})) {
         for (const TContainer& container : std::as_const(m_containers)) {
             if (container.Menu)
@@ -51,29 +52,90 @@ void TDataMenu::Forget()
     m_containers.clear();
 }
 
+QAction* TDataMenu::MakeAction(int index)
+{
+    auto* action = new QAction(this);
+    action->setProperty(TActionRegistry::CategoryProperty, m_category);
+    // The entry is read when the command runs: a rebuild may have changed it.
+    connect(action, &QAction::triggered, this, [this, index] {
+        if (m_execute && index < m_entries.size()) {
+            const TEntry entry = m_entries.at(index);
+            m_execute(entry);
+        }
+    });
+    return action;
+}
+
+bool TDataMenu::ContainersInOrder() const
+{
+    for (const TContainer& container : m_containers) {
+        if (!container.Menu)
+            continue;
+        const QList<QAction*> entries = container.Menu->actions();
+        if (entries.size() != container.FixedHeads + m_actions.size())
+            return false;
+        for (qsizetype i = 0; i < m_actions.size(); ++i) {
+            if (entries.at(container.FixedHeads + i) != m_actions.at(i))
+                return false;
+        }
+    }
+    return true;
+}
+
+void TDataMenu::Reinsert()
+{
+    for (const TContainer& container : std::as_const(m_containers)) {
+        if (!container.Menu)
+            continue;
+        const QList<QAction*> entries = container.Menu->actions();
+        for (qsizetype i = container.FixedHeads; i < entries.size(); ++i)
+            container.Menu->removeAction(entries.at(i));
+        container.Menu->addActions(m_actions);
+    }
+}
+
 void TDataMenu::Rebuild(const QList<TEntry>& entries)
 {
-    Clear();
-    for (const TEntry& entry : entries) {
-        auto* action = new QAction(this);
-        QString caption = entry.Caption;
-        action->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
-        action->setToolTip(entry.Hint.isEmpty() ? entry.Caption : entry.Hint);
-        action->setStatusTip(entry.Hint);
-        action->setData(entry.Tag);
-        action->setProperty(TActionRegistry::CategoryProperty, m_category);
-        if (entry.Checked) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-        connect(action, &QAction::triggered, this, [this, entry] {
-            if (m_execute)
-                m_execute(entry);
-        });
+    // Commands beyond the new list leave the menus first and go later.
+    while (m_actions.size() > entries.size()) {
+        QAction* action = m_actions.takeLast();
         for (const TContainer& container : std::as_const(m_containers)) {
             if (container.Menu)
-                container.Menu->addAction(action);
+                container.Menu->removeAction(action);
         }
-        m_actions.append(action);
+        action->deleteLater();
     }
+    m_entries = entries;
+    const qsizetype kept = m_actions.size();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries.at(i);
+        if (i >= kept)
+            m_actions.append(MakeAction(int(i)));
+        QAction* action = m_actions.at(i);
+        QString caption = entry.Caption;
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        if (action->text() != caption)
+            action->setText(caption);
+        const QString& tip = entry.Hint.isEmpty() ? entry.Caption : entry.Hint;
+        if (action->toolTip() != tip)
+            action->setToolTip(tip);
+        if (action->statusTip() != entry.Hint)
+            action->setStatusTip(entry.Hint);
+        if (action->data().toInt() != entry.Tag || !action->data().isValid())
+            action->setData(entry.Tag);
+        if (action->isCheckable() != entry.Checked)
+            action->setCheckable(entry.Checked);
+        if (action->isChecked() != entry.Checked)
+            action->setChecked(entry.Checked);
+    }
+    // New commands at the end are appended to every menu that shows the rest.
+    if (kept < m_actions.size()) {
+        const QList<QAction*> added = m_actions.mid(kept);
+        for (const TContainer& container : std::as_const(m_containers)) {
+            if (container.Menu && container.Menu->actions().size() == container.FixedHeads + kept)
+                container.Menu->addActions(added);
+        }
+    }
+    if (!ContainersInOrder())
+        Reinsert();
 }

@@ -2,8 +2,9 @@
 
 // One list of commands made at run time from data (open pages, last pages,
 // drives, translations, back history, logins, groups) and the menus that show
-// it. A rebuild removes the previous commands from the menus and lets them go
-// later, so that a rebuild started by one of its own entries is safe.
+// it. A rebuild reuses the commands it has, changing only what differs, and
+// removes the ones left over from the menus before letting them go later, so
+// that a rebuild started by one of its own entries is safe.
 
 #include <QList>
 #include <QObject>
@@ -48,6 +49,12 @@ private:
         QPointer<QMenu> Menu;
         int FixedHeads = 0;
     };
+    // The menus show the fixed heads and then exactly the list, in order.
+    bool ContainersInOrder() const;
+    void Reinsert();
+    QAction* MakeAction(int index);
+
     QList<TContainer> m_containers;
     QList<QAction*> m_actions;
+    QList<TEntry> m_entries;  // what each command stands for, by position
 };

@@ -15,7 +15,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -176,4 +182,38 @@ QStringList TMessageBoxDialogService::AskOpenFileNames(QWidget* parent, const QS
 void TMessageBoxDialogService::ShowFirstRun(QWidget* parent, std::function<void(const TFirstRunAnswer&)> done)
 {
     TFirstRunForm::Ask(parent, std::move(done));
+}
+
+QString TMessageBoxDialogService::AskSaveFileNameAndFilter(QWidget* parent, const QString& caption,
+                                                           const QStringList& filters, const QString& suggested,
+                                                           int& filter)
+{
+    QString chosen = filters.value(filter);
+    const QString fileName =
+        QFileDialog::getSaveFileName(parent, caption, suggested, filters.join(QStringLiteral(";;")), &chosen);
+    filter = std::max(0, int(filters.indexOf(chosen)));
+    return fileName;
+}
+
+bool TMessageBoxDialogService::AskPrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TMessageBoxDialogService::AskPageSetup(QWidget* parent, QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TMessageBoxDialogService::ShowPrintPreview(QWidget* parent, QPrinter& printer,
+                                                const std::function<void(QPrinter*)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* target) {
+        if (paint)
+            paint(target);
+    });
+    dialog.exec();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 enum class TDialogType { Warning, Error, Information, Question };
@@ -86,6 +87,32 @@ public:
     {
         (void)parent, (void)done;
     }
+    // The save dialog with a choice of filters ("Name (*.ext)"); filter is the
+    // index of the one chosen. Empty when cancelled.
+    virtual QString AskSaveFileNameAndFilter(QWidget* parent, const QString& caption, const QStringList& filters,
+                                             const QString& suggested, int& filter)
+    {
+        (void)parent, (void)caption, (void)filters, (void)suggested, (void)filter;
+        return {};
+    }
+    // The print dialog for the printer; false when cancelled.
+    virtual bool AskPrinter(QWidget* parent, QPrinter& printer)
+    {
+        (void)parent, (void)printer;
+        return false;
+    }
+    // The page setup dialog for the printer; false when cancelled.
+    virtual bool AskPageSetup(QWidget* parent, QPrinter& printer)
+    {
+        (void)parent, (void)printer;
+        return false;
+    }
+    // The print preview; paint draws every page onto the printer it is given
+    // (the preview's own, or the printer chosen to print from the preview).
+    virtual void ShowPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter*)>& paint)
+    {
+        (void)parent, (void)printer, (void)paint;
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -108,6 +135,11 @@ public:
     QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
     std::optional<TLoginAnswer> AskLogin(QWidget* parent, const TLoginQuestion& question) override;
     void ShowFirstRun(QWidget* parent, std::function<void(const TFirstRunAnswer&)> done) override;
+    QString AskSaveFileNameAndFilter(QWidget* parent, const QString& caption, const QStringList& filters,
+                                     const QString& suggested, int& filter) override;
+    bool AskPrinter(QWidget* parent, QPrinter& printer) override;
+    bool AskPageSetup(QWidget* parent, QPrinter& printer) override;
+    void ShowPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter*)>& paint) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

@@ -62,6 +62,7 @@ class TDataMenus;
 class TShellCommands;
 class TKeyHook;
 class TToolbarLayout;
+class TPrintCommands;
 
 namespace Ui {
 class MainForm;
@@ -212,6 +213,7 @@ public:
     TMenuBuilder& MenuBuilder() { return *m_menuBuilder; }
     TDataMenus& DataMenus() { return *m_dataMenus; }
     TShellCommands& ShellCommands() { return *m_shellCommands; }
+    TPrintCommands& PrintCommands() { return *m_printCommands; }
     TToolbarLayout& Toolbars() { return *m_toolbars; }
     TToolsControl& ToolsControl() { return *m_tools; }
     THTTrackControl& HTTrackControl() { return *m_httrack; }
@@ -395,6 +397,7 @@ private:
     std::unique_ptr<TMenuBuilder> m_menuBuilder;
     TDataMenus* m_dataMenus = nullptr;
     TShellCommands* m_shellCommands = nullptr;
+    TPrintCommands* m_printCommands = nullptr;
     TKeyHook* m_keyHook = nullptr;
     QString m_acceptLanguage;
     void BindShellCommands();

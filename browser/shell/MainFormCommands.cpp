@@ -17,7 +17,9 @@
 #include "browser/shell/HistoryStore.h"
 #include "browser/shell/KeyHook.h"
 #include "browser/shell/MenuBuilder.h"
+#include "browser/shell/PrintCommands.h"
 #include "browser/shell/ShellCommands.h"
+#include "browser/shell/OpenPagesGroup.h"
 #include "browser/shell/SideViews.h"
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/ToolbarLayout.h"
@@ -29,6 +31,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,9 +56,18 @@ void TMainForm::BindShellCommands()
     parts.ClearCache = [this] { m_pageTools->DeleteIECacheActionExecute(false); };
     m_shellCommands = new TShellCommands(std::move(parts), m_dialogs, LogSink(), this);
     m_shellCommands->BindActions();
+    m_printCommands = new TPrintCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
+    m_printCommands->BindActions();
 
     m_menuBuilder = std::make_unique<TMenuBuilder>(m_ui->MainMenuBar, *m_actions);
     m_menuBuilder->Build();
+    // The context menu of the open pages, in the tree and on the tabs.
+    m_sideViews->OpenPages().BuildMenu(*m_menuBuilder);
+    QTabBar* tabBar = m_ui->BrowserPageControl->tabBar();
+    tabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabBar, &QWidget::customContextMenuRequested, this, [this, tabBar](const QPoint& position) {
+        m_sideViews->OpenPages().PopupAt(tabBar->mapToGlobal(position + QPoint(2, 2)));
+    });
 
     TDataMenus::TParts menuParts;
     menuParts.Tree = m_ui->BrowserItemsListBox;
@@ -130,6 +143,8 @@ void TMainForm::IsPageLoaded()
             ShowProgress(0);
         }
         m_shellCommands->UpdateActions();
+        m_printCommands->UpdateActions();
+        m_sideViews->OpenPages().BrowserPopupMenuPopup();
         m_dataMenus->EnumerateBack(active);
     });
 }

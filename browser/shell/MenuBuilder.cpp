@@ -89,6 +89,12 @@ const QList<TMenuData> kMenus = {
      "NotZionAction GotoDirektXNewsAction GotoDasGibtsDochNichtAction Stop1984Action GotoGlobalResearchAction"},
     {"MoreLinksMenu", 607, nullptr,
      "GotoStadtPlanAction GotoWetterComAction GotoWetterdeAction GotoRezepteAction"},
+    // The context menu of the open pages (tree and tabs).
+    {"BrowserPopupMenu", -1, nullptr,
+     ">RefreshPopupMenu - *RenamePage *NamebeineuerNavigationbeibehalten1 *Bildvorschauanzeigen1"},
+    {"RefreshPopupMenu", 198, nullptr,
+     "RefreshIn5SecAction RefreshIn15SecAction RefreshIn30SecAction RefreshIn1MinAction RefreshIn5MinAction "
+     "NoAutoRefreshAction *CustomRefreshPopup"},
     {"HelpMenu", 588, nullptr,
      "NetHelpAction ShowTipsAction ShowKeysAction ShowCustomizeDlgAction - GotoKivoBrowserAction "
      "GotoKivoBrowserForumAction - CheckForNewVersionAction - AboutAction"},
@@ -136,7 +142,7 @@ QStringList TMenuBuilder::CommandNames()
         if (data.TitleAction)
             names.append(QString::fromLatin1(data.TitleAction));
         for (const QString& item : Items(data)) {
-            if (item != QLatin1String("-") && !item.startsWith(QLatin1Char('>')))
+            if (item != QLatin1String("-") && !item.startsWith(QLatin1Char('>')) && !item.startsWith(QLatin1Char('*')))
                 names.append(item);
         }
     }
@@ -189,6 +195,11 @@ QMenu* TMenuBuilder::Fill(const TMenuData& data, QWidget* menuWidget)
             m_menus.insert(subName, sub);
             menu->addMenu(sub);
             Fill(Find(subName), sub);
+        } else if (item.startsWith(QLatin1Char('*'))) {
+            QAction* own = m_ownEntries ? m_ownEntries(item.mid(1)) : nullptr;
+            if (!own)
+                throw std::out_of_range("no entry " + item.toStdString() + " for the menu " + std::string(data.Name));
+            menu->addAction(own);
         } else {
             menu->addAction(m_actions.Action(item));
         }
@@ -196,11 +207,35 @@ QMenu* TMenuBuilder::Fill(const TMenuData& data, QWidget* menuWidget)
     return menu;
 }
 
+void TMenuBuilder::BuildPopup(const QString& name, QMenu* menu,
+                              const std::function<QAction*(const QString&)>& ownEntries)
+{
+    // The owner's entries and the commands stay; what an earlier build made goes.
+    for (QAction* action : menu->actions()) {
+        menu->removeAction(action);
+        if (action->menu() && action->menu()->parent() == menu)
+            action->menu()->deleteLater();
+        else if (action->isSeparator() && action->parent() == menu)
+            action->deleteLater();
+    }
+    menu->setObjectName(name);
+    m_menus.insert(name, menu);
+    m_ownEntries = ownEntries;
+    try {
+        Fill(Find(name), menu);
+    } catch (...) {
+        m_ownEntries = {};
+        throw;
+    }
+    m_ownEntries = {};
+    ApplyTexts();
+}
+
 void TMenuBuilder::ApplyTexts()
 {
     for (const TMenuData& data : kMenus) {
         QMenu* menu = m_menus.value(QString::fromLatin1(data.Name));
-        if (!menu)
+        if (!menu || (data.TextNumber < 0 && !data.TitleAction))
             continue;
         menu->setTitle(data.TitleAction ? m_actions.Action(QString::fromLatin1(data.TitleAction))->text()
                                         : LangText(data.TextNumber));

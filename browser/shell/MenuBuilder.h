@@ -7,8 +7,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -18,7 +23,9 @@ struct TMenuData {
     const char* Name;         // objectName of the menu
     int TextNumber;           // title; -1: the caption of TitleAction
     const char* TitleAction;  // nullptr, or the command whose caption is the title
-    const char* Items;        // command names, "-" a separator, ">Name" a sub-menu; blank separated
+    // Command names, "-" a separator, ">Name" a sub-menu, "*Name" an entry of
+    // the menu's owner (pop-up menus only); blank separated.
+    const char* Items;
 };
 
 class TMenuBuilder {
@@ -35,6 +42,9 @@ public:
     // Empties the bar and fills it from the table. Existing menus of the bar with
     // a table name are reused (emptied first), so components keep their pointers.
     void Build();
+    // Fills a pop-up menu of the table (emptied first): commands of the
+    // registry, and the owner's own entries ("*Name") from ownEntries.
+    void BuildPopup(const QString& name, QMenu* menu, const std::function<QAction*(const QString&)>& ownEntries);
     // The menu of that objectName (after Build), nullptr when unknown.
     QMenu* Menu(const QString& name) const { return m_menus.value(name); }
     // Titles again from the language pack.
@@ -47,5 +57,6 @@ private:
 
     QMenuBar* m_bar;
     TActionRegistry& m_actions;
-    QHash<QString, QMenu*> m_menus;
+    QHash<QString, QPointer<QMenu>> m_menus;
+    std::function<QAction*(const QString&)> m_ownEntries;
 };

@@ -5,6 +5,7 @@
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/XIniClass.h"
+#include "browser/shell/MenuBuilder.h"
 #include "browser/shell/NewNameForm.h"
 
 #include <QActionGroup>
@@ -18,17 +19,21 @@ namespace {
 
 struct TMenuEntry {
     const char* Name;
-    int TextNumber;
-    int Seconds;  // refresh entries: the interval; -1 off, 0 the page options
+    int TextNumber;  // entries of this group; the commands bring their captions
+    int Seconds;     // refresh entries: the interval; -1 off, 0 the page options
 };
 
+// The refresh commands of the main window (their tag is the interval) and the
+// entry for an interval of the user's own.
 const TMenuEntry kRefreshEntries[] = {
-    {"Refresh5SecPopup", 149, 5},     {"Refresh15SecPopup", 150, 15}, {"Refresh30SecPopup", 151, 30},
-    {"Refresh1MinPopup", 147, 60},    {"Refresh5MinPopup", 148, 300}, {"NoRefreshPopup", 152, -1},
+    {"RefreshIn5SecAction", -1, 5},    {"RefreshIn15SecAction", -1, 15}, {"RefreshIn30SecAction", -1, 30},
+    {"RefreshIn1MinAction", -1, 60},   {"RefreshIn5MinAction", -1, 300}, {"NoAutoRefreshAction", -1, -1},
     {"CustomRefreshPopup", 199, 0},
 };
 
-const TMenuEntry kOtherEntries[] = {
+// The entries of this group in the menu table.
+const TMenuEntry kOwnEntries[] = {
+    {"CustomRefreshPopup", 199, 0},
     {"RenamePage", 196, 0},
     {"NamebeineuerNavigationbeibehalten1", 197, 0},
     {"Bildvorschauanzeigen1", 200, 0},
@@ -44,7 +49,6 @@ TOpenPagesGroup::TOpenPagesGroup(QTreeWidget* tree, TBrowserList& list, TXIniCla
     , m_settings(settings)
     , m_log(std::move(log))
     , m_menu(new QMenu(tree))
-    , m_refreshMenu(new QMenu(m_menu))
     , m_refreshGroup(new QActionGroup(this))
 {
     setObjectName(QStringLiteral("OpenPagesBody"));
@@ -55,21 +59,15 @@ TOpenPagesGroup::TOpenPagesGroup(QTreeWidget* tree, TBrowserList& list, TXIniCla
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_menu->setObjectName(QStringLiteral("BrowserPopupMenu"));
-    m_refreshMenu->setObjectName(QStringLiteral("RefreshPopupMenu"));
     m_refreshGroup->setExclusive(true);
-    for (const TMenuEntry& entry : kRefreshEntries) {
-        QAction* action = m_refreshMenu->addAction(QString());
-        action->setObjectName(QString::fromLatin1(entry.Name));
-        action->setCheckable(true);
-        action->setData(entry.Seconds);
-        m_refreshGroup->addAction(action);
-    }
-    m_menu->addMenu(m_refreshMenu);
-    m_menu->addSeparator();
-    for (const TMenuEntry& entry : kOtherEntries) {
-        QAction* action = m_menu->addAction(QString());
+    // The own entries wait in the menu's children until the menu is built.
+    for (const TMenuEntry& entry : kOwnEntries) {
+        auto* action = new QAction(m_menu);
         action->setObjectName(QString::fromLatin1(entry.Name));
     }
+    QAction* custom = Entry("CustomRefreshPopup");
+    custom->setCheckable(true);
+    custom->setData(0);
     Entry("NamebeineuerNavigationbeibehalten1")->setCheckable(true);
     Entry("Bildvorschauanzeigen1")->setCheckable(true);
     ApplyTexts();
@@ -88,21 +86,57 @@ TOpenPagesGroup::TOpenPagesGroup(QTreeWidget* tree, TBrowserList& list, TXIniCla
             ApplyPreview();
         });
     });
-    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        Kivo::Guarded(m_log, "TMainForm.BrowserPopupMenuPopup", [&] {
-            if (!m_list.GetActiveClass())
-                return;
-            BrowserPopupMenuPopup();
-            m_menu->popup(m_tree->viewport()->mapToGlobal(position));
-        });
-    });
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { PopupAt(m_tree->viewport()->mapToGlobal(position)); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { Q_EMIT PageOptionsRequested(); });
     ApplyPreview();
 }
 
+void TOpenPagesGroup::BuildMenu(TMenuBuilder& builder)
+{
+    builder.BuildPopup(QStringLiteral("BrowserPopupMenu"), m_menu, [this](const QString& name) {
+        return m_menu->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    });
+    for (QAction* action : m_refreshGroup->actions())
+        m_refreshGroup->removeAction(action);
+    for (const TMenuEntry& entry : kRefreshEntries) {
+        if (QAction* action = Entry(entry.Name))
+            m_refreshGroup->addAction(action);
+    }
+}
+
+QList<QAction*> TOpenPagesGroup::RefreshEntries() const
+{
+    return m_refreshGroup->actions();
+}
+
+void TOpenPagesGroup::PopupAt(const QPoint& globalPosition)
+{
+    Kivo::Guarded(m_log, "TMainForm.BrowserPopupMenuPopup", [&] {
+        if (!m_list.GetActiveClass())
+            return;
+        BrowserPopupMenuPopup();
+        m_menu->popup(globalPosition);
+    });
+}
+
 QAction* TOpenPagesGroup::Entry(const char* name) const
 {
-    return m_menu->findChild<QAction*>(QString::fromLatin1(name));
+    const QString wanted = QString::fromLatin1(name);
+    if (auto* own = m_menu->findChild<QAction*>(wanted, Qt::FindDirectChildrenOnly))
+        return own;
+    // The commands of the main window in the menu and its sub-menus.
+    QList<QMenu*> menus{m_menu};
+    while (!menus.isEmpty()) {
+        QMenu* menu = menus.takeFirst();
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == wanted)
+                return action;
+            if (action->menu())
+                menus.append(action->menu());
+        }
+    }
+    return nullptr;
 }
 
 const char* TOpenPagesGroup::RefreshEntryFor(int seconds)
@@ -118,7 +152,8 @@ void TOpenPagesGroup::BrowserPopupMenuPopup()
 {
     Kivo::Guarded(m_log, "TMainForm.BrowserPopupMenuPopup", [&] {
         const int seconds = m_list.GetActiveRefreshInterval();
-        Entry(RefreshEntryFor(seconds))->setChecked(true);
+        if (QAction* ticked = Entry(RefreshEntryFor(seconds)))
+            ticked->setChecked(true);
         const TBrowserClass* page = m_list.GetActiveClass();
         Entry("NamebeineuerNavigationbeibehalten1")->setChecked(page && page->KeepName);
         Entry("Bildvorschauanzeigen1")->setChecked(m_settings.ShowPreviewInList);
@@ -183,10 +218,9 @@ bool TOpenPagesGroup::eventFilter(QObject* watched, QEvent* event)
 
 void TOpenPagesGroup::ApplyTexts()
 {
-    m_refreshMenu->setTitle(LangText(198));
-    for (const TMenuEntry& entry : kRefreshEntries)
-        Entry(entry.Name)->setText(LangText(entry.TextNumber));
-    for (const TMenuEntry& entry : kOtherEntries)
+    if (auto* refresh = m_menu->findChild<QMenu*>(QStringLiteral("RefreshPopupMenu")))
+        refresh->setTitle(LangText(198));
+    for (const TMenuEntry& entry : kOwnEntries)
         Entry(entry.Name)->setText(LangText(entry.TextNumber));
 }
 

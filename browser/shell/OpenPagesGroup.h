@@ -15,6 +15,7 @@ class QActionGroup;
 class QMenu;
 class QTreeWidget;
 class TBrowserList;
+class TMenuBuilder;
 class TXIniClass;
 
 class TOpenPagesGroup : public QWidget {
@@ -25,10 +26,18 @@ public:
                     QWidget* parent = nullptr);
 
     QMenu* BrowserPopupMenu() const { return m_menu; }
+    // Fills the context menu from the menu table: the refresh commands of the
+    // main window and this group's own entries.
+    void BuildMenu(TMenuBuilder& builder);
+    // The context menu at that point of the screen, for the active page.
+    void PopupAt(const QPoint& globalPosition);
+    // The refresh entries, one of them ticked.
+    QList<QAction*> RefreshEntries() const;
     // Ticks the refresh entry of the active page's interval and the keep-name entry.
     void BrowserPopupMenuPopup();
-    // The refresh entry ticked for an interval (-1: off).
+    // The name of the refresh entry ticked for an interval (-1: off).
     static const char* RefreshEntryFor(int seconds);
+    // An entry of the menu or its sub-menu by name; nullptr before BuildMenu.
     QAction* Entry(const char* name) const;
     // "Seite umbennen": the dialog for the active page.
     void RenamePageClick();
@@ -52,6 +61,5 @@ private:
     TXIniClass& m_settings;
     Kivo::TLogSink m_log;
     QMenu* m_menu;
-    QMenu* m_refreshMenu;
     QActionGroup* m_refreshGroup;
 };

@@ -1,5 +1,6 @@
 #include "browser/shell/ToolbarLayout.h"
 
+#include "browser/settings/LanguagePack.h"
 #include "browser/shell/ActionRegistry.h"
 #include "common/SettingFiles.h"
 
@@ -277,6 +278,10 @@ QString TToolbarLayout::Caption(const QString& name) const
     const QString command = m_commands.value(name);
     if (!command.isEmpty())
         return m_actions.Action(command)->text().remove(QLatin1Char('&'));
+    if (name.startsWith(QLatin1String("Spacer")))
+        return LangText(919);
+    if (name == QLatin1String("ZoomComboBox"))
+        return LangText(594).remove(QLatin1Char('&'));
     return name;
 }
 

@@ -399,12 +399,65 @@ TEST_F(CommandSetTest, MenusAndCustomizeDialogScreenshots)
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ControlList"));
     ASSERT_EQ(list->count(), 113);
+    // Spacers and the zoom box show captions, not their names.
+    for (int i = 0; i < list->count(); ++i) {
+        EXPECT_FALSE(list->item(i)->text().startsWith(QLatin1String("Spacer"))) << i;
+        EXPECT_NE(list->item(i)->text(), QStringLiteral("ZoomComboBox"));
+    }
     dialog->grab().save(folder + QStringLiteral("/customize.png"));
     Form->grab().save(folder + QStringLiteral("/mainwindow.png"));
     // Moving the first control down and confirming puts it second.
     dialog->Move(1);
     dialog->accept();
     EXPECT_EQ(Form->Toolbars().MainLayout().at(1), QStringLiteral("BrowserBackToolButton"));
+}
+
+TEST_F(CommandSetTest, AutoRefreshCommandsFollowTheActivePageAndAFailedPrintIsShown)
+{
+    KivoTest::PrepareSettings({{"Version", "Version", TXIniClass::CurrentVersion()}, {"Options", "RestoreOpenSites", "2"}});
+    Start();
+    TBrowserList& pages = Form->BrowserList();
+    pages.AddNewBrowserInstance(QStringLiteral("http://eins.test/"));
+    IWebView* first = pages.GetActive();
+    pages.AddNewBrowserInstance(QStringLiteral("http://zwei.test/"));
+    ASSERT_NE(pages.GetActive(), first);
+    // The context menu of the pages shows the commands and its own entries.
+    QMenu* popup = Form->findChild<QMenu*>(QStringLiteral("BrowserPopupMenu"));
+    ASSERT_NE(popup, nullptr);
+    QMenu* refresh = popup->findChild<QMenu*>(QStringLiteral("RefreshPopupMenu"));
+    ASSERT_NE(refresh, nullptr);
+    QStringList names;
+    for (QAction* entry : refresh->actions())
+        names.append(entry->objectName());
+    EXPECT_EQ(names.join(QLatin1Char(' ')), QStringLiteral("RefreshIn5SecAction RefreshIn15SecAction RefreshIn30SecAction "
+                                                           "RefreshIn1MinAction RefreshIn5MinAction NoAutoRefreshAction "
+                                                           "CustomRefreshPopup"));
+    EXPECT_EQ(popup->actions().size(), 5);
+
+    Form->Action(QStringLiteral("RefreshIn15SecAction"))->trigger();
+    EXPECT_EQ(pages.GetActiveRefreshInterval(), 15);
+    EXPECT_TRUE(Form->Action(QStringLiteral("RefreshIn15SecAction"))->isChecked());
+    // The other page has none: its tick follows it.
+    Form->ChangeActivePage(true);
+    ASSERT_EQ(pages.GetActive(), first);
+    EXPECT_TRUE(Form->Action(QStringLiteral("NoAutoRefreshAction"))->isChecked());
+    Form->Action(QStringLiteral("RefreshIn5MinAction"))->trigger();
+    EXPECT_EQ(pages.GetActiveRefreshInterval(), 300);
+    Form->Action(QStringLiteral("NoAutoRefreshAction"))->trigger();
+    EXPECT_EQ(pages.GetActiveRefreshInterval(), -1);
+
+    // A print the engine reports as failed is shown, and the commands come back.
+    auto* view = static_cast<TFakeWebView*>(pages.GetActive());
+    view->PrintAnswer = false;
+    Dialogs.Printer = [](QPrinter&) { return true; };
+    Form->Action(QStringLiteral("BrowserPrintAction"))->trigger();
+    EXPECT_EQ(view->PrintCount, 1);
+    EXPECT_EQ(Dialogs.Questions, QStringList{QStringLiteral("Der Druck ist fehlgeschlagen!")});
+    EXPECT_TRUE(Enabled("BrowserPrintAction"));
+    // Cancelled print dialog: nothing printed.
+    Dialogs.Printer = nullptr;
+    Form->Action(QStringLiteral("BrowserPrintWithOptionsAction"))->trigger();
+    EXPECT_EQ(view->PrintCount, 1);
 }
 
 }  // namespace

@@ -82,6 +82,28 @@ public:
     }
     int FirstRunShown = 0;
     std::optional<TFirstRunAnswer> FirstRunAnswer;
+    QString AskSaveFileNameAndFilter(QWidget*, const QString& caption, const QStringList& filters, const QString&,
+                                     int& filter) override
+    {
+        Questions.append(caption);
+        SaveFilters = filters;
+        filter = SaveFilter;
+        return SaveAsName;
+    }
+    // The print dialogs answer through these; unset, they are cancelled.
+    bool AskPrinter(QWidget*, QPrinter& printer) override { return Printer ? Printer(printer) : false; }
+    bool AskPageSetup(QWidget*, QPrinter& printer) override { return PageSetup ? PageSetup(printer) : false; }
+    void ShowPrintPreview(QWidget*, QPrinter& printer, const std::function<void(QPrinter*)>& paint) override
+    {
+        if (Preview)
+            Preview(printer, paint);
+    }
+    std::function<bool(QPrinter&)> Printer;
+    std::function<bool(QPrinter&)> PageSetup;
+    std::function<void(QPrinter&, const std::function<void(QPrinter*)>&)> Preview;
+    QString SaveAsName;
+    int SaveFilter = 0;
+    QStringList SaveFilters;
 
     QList<TLoginQuestion> LoginQuestions;
     QList<std::optional<TLoginAnswer>> Logins;  // one per login box

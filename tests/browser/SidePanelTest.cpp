@@ -100,15 +100,15 @@ TEST_F(SidePanelTest, RefreshEntryTickedByTheActivePagesInterval)
         int Seconds;
         const char* Ticked;
     } cases[] = {
-        {true, 5, "Refresh5SecPopup"},   {true, 15, "Refresh15SecPopup"}, {true, 30, "Refresh30SecPopup"},
-        {true, 60, "Refresh1MinPopup"},  {true, 300, "Refresh5MinPopup"}, {false, 30, "NoRefreshPopup"},
+        {true, 5, "RefreshIn5SecAction"},   {true, 15, "RefreshIn15SecAction"}, {true, 30, "RefreshIn30SecAction"},
+        {true, 60, "RefreshIn1MinAction"},  {true, 300, "RefreshIn5MinAction"}, {false, 30, "NoAutoRefreshAction"},
         {true, 45, "CustomRefreshPopup"}, {true, 1, "CustomRefreshPopup"},
     };
     for (const auto& c : cases) {
         List().SetActiveRefreshInterval(c.Enabled, c.Seconds);
         group.BrowserPopupMenuPopup();
         int ticked = 0;
-        for (QAction* action : group.BrowserPopupMenu()->findChildren<QAction*>()) {
+        for (QAction* action : group.RefreshEntries()) {
             if (action->isCheckable() && action->isChecked() && action->data().isValid()) {
                 ++ticked;
                 EXPECT_EQ(action->objectName(), QLatin1String(c.Ticked)) << c.Seconds;
@@ -119,9 +119,9 @@ TEST_F(SidePanelTest, RefreshEntryTickedByTheActivePagesInterval)
     EXPECT_EQ(group.Entry("CustomRefreshPopup")->text(), QStringLiteral("Benutzerdefinierte Aktualisierung"));
 
     // Choosing entries sets the page's interval.
-    group.Entry("Refresh1MinPopup")->trigger();
+    group.Entry("RefreshIn1MinAction")->trigger();
     EXPECT_EQ(List().GetActiveRefreshInterval(), 60);
-    group.Entry("NoRefreshPopup")->trigger();
+    group.Entry("NoAutoRefreshAction")->trigger();
     EXPECT_EQ(List().GetActiveRefreshInterval(), -1);
 }
 

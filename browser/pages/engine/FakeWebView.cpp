@@ -84,3 +84,24 @@ std::unique_ptr<IWebView> TFakeWebViewFactory::CreateView(QWidget* parent)
     Views.append(view.get());
     return view;
 }
+
+void TFakeWebView::Print(QPrinter*, std::function<void(bool ok)> done)
+{
+    ++PrintCount;
+    if (done)
+        done(PrintAnswer);
+}
+
+void TFakeWebView::PrintToPdf(std::function<void(const QByteArray& pdf)> done)
+{
+    ++PrintCount;
+    if (done)
+        done(PdfAnswer);
+}
+
+void TFakeWebView::Save(const QString& fileName, TSaveFormat, std::function<void(bool ok)> done)
+{
+    Saved.append(fileName);
+    if (done)
+        done(SaveAnswer);
+}

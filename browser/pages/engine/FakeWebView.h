@@ -36,6 +36,15 @@ public:
     QList<TBackEntry> BackEntries(int max) const override { return BackList.mid(0, max); }
     void GoBack(int steps) override { WentBack.append(steps); }
     void CopySelection() override { ++CopyCount; }
+    // Print jobs and saves are recorded and answered with PrintAnswer and SaveAnswer.
+    void Print(QPrinter* printer, std::function<void(bool ok)> done) override;
+    void PrintToPdf(std::function<void(const QByteArray& pdf)> done) override;
+    void Save(const QString& fileName, TSaveFormat format, std::function<void(bool ok)> done) override;
+    int PrintCount = 0;
+    bool PrintAnswer = true;
+    QByteArray PdfAnswer;
+    QStringList Saved;
+    bool SaveAnswer = true;
     // The back history the page pretends to have, nearest first; the steps asked for.
     QList<TBackEntry> BackList;
     QList<int> WentBack;

@@ -234,6 +234,8 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
 TWebEngineView::~TWebEngineView()
 {
     FailPendingScripts(QStringLiteral("closed"));
+    if (auto printDone = std::exchange(m_printDone, {}))
+        printDone(false);
     // The page belongs to this object and must go before its view.
     if (m_view)
         m_view->setPage(nullptr);
@@ -354,6 +356,71 @@ void TWebEngineView::GoBack(int steps)
         m_page->history()->goToItem(items.first());
 }
 void TWebEngineView::CopySelection() { m_page->triggerAction(QWebEnginePage::Copy); }
+
+void TWebEngineView::Print(QPrinter* printer, std::function<void(bool ok)> done)
+{
+    // The engine refuses a second job while one runs, and says nothing about it.
+    if (!m_view || !printer || m_printDone) {
+        if (done)
+            done(false);
+        return;
+    }
+    m_printDone = done ? std::move(done) : [](bool) {};
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_view, &QWebEngineView::printFinished, this, [this, connection](bool ok) {
+        QObject::disconnect(*connection);
+        if (auto printDone = std::exchange(m_printDone, {}))
+            printDone(ok);
+    });
+    m_view->print(printer);
+}
+
+void TWebEngineView::PrintToPdf(std::function<void(const QByteArray& pdf)> done)
+{
+    auto pdf = std::make_shared<QByteArray>();
+    auto pending = AddPending(
+        [pdf, done = std::move(done)](const TScriptResult& result) {
+            if (done)
+                done(result.Ok ? *pdf : QByteArray());
+        },
+        120000);
+    m_page->printToPdf([this, guard = QPointer<TWebEngineView>(this), weak = std::weak_ptr(pending),
+                        pdf](const QByteArray& result) {
+        auto request = weak.lock();
+        if (!guard || !request)
+            return;
+        m_pendingScripts.removeAll(request);
+        *pdf = result;
+        request->Finish({!result.isEmpty(), {}, result.isEmpty() ? QStringLiteral("no PDF") : QString()});
+    });
+}
+
+void TWebEngineView::Save(const QString& fileName, TSaveFormat format, std::function<void(bool ok)> done)
+{
+    auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    // The profile accepts every download; this one is ours by its page and kind.
+    *connection = connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
+                          [this, connection, finish](QWebEngineDownloadRequest* download) {
+                              if (!download->isSavePageDownload() || download->page() != m_page)
+                                  return;
+                              QObject::disconnect(*connection);
+                              const auto report = [download, finish] {
+                                  if (!download->isFinished())
+                                      return;
+                                  if (auto saved = std::exchange(*finish, {}))
+                                      saved(download->state() == QWebEngineDownloadRequest::DownloadCompleted);
+                              };
+                              connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, report);
+                              report();
+                          });
+    QWebEngineDownloadRequest::SavePageFormat engineFormat = QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+    if (format == TSaveFormat::Complete)
+        engineFormat = QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    else if (format == TSaveFormat::SingleHtml)
+        engineFormat = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
+    m_page->save(fileName, engineFormat);
+}
 void TWebEngineView::Forward() { m_page->triggerAction(QWebEnginePage::Forward); }
 QUrl TWebEngineView::Url() const
 {

@@ -46,6 +46,9 @@ public:
     QList<TBackEntry> BackEntries(int max) const override;
     void GoBack(int steps) override;
     void CopySelection() override;
+    void Print(QPrinter* printer, std::function<void(bool ok)> done) override;
+    void PrintToPdf(std::function<void(const QByteArray& pdf)> done) override;
+    void Save(const QString& fileName, TSaveFormat format, std::function<void(bool ok)> done) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +72,8 @@ private:
     QList<QPointer<QWidget>> m_inputWidgets;
     TPageOptions m_options;
     QPointer<QObject> m_optionsInterceptor;
+    // The end of the print job under way (one at a time).
+    std::function<void(bool)> m_printDone;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;

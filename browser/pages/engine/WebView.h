@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 class IWebView;
@@ -115,6 +116,10 @@ struct TFindResult {
 };
 using TFindCallback = std::function<void(const TFindResult&)>;
 
+// How a page is saved: with its pictures and styles in a folder beside the
+// file, the HTML alone, or everything in one MHTML archive.
+enum class TSaveFormat { Complete, SingleHtml, Mhtml };
+
 // One entry of a page's back history.
 struct TBackEntry {
     QString Title;
@@ -177,6 +182,29 @@ public:
     virtual void GoBack(int steps) { (void)steps; }
     // Copies the selection of the page to the clipboard.
     virtual void CopySelection() {}
+    // Prints the page on the printer, which must live until done runs (once,
+    // with the engine's verdict). A view prints one job at a time.
+    virtual void Print(QPrinter* printer, std::function<void(bool ok)> done)
+    {
+        (void)printer;
+        if (done)
+            done(false);
+    }
+    // The page laid out for printing as a PDF in memory; empty when it failed.
+    // done runs once.
+    virtual void PrintToPdf(std::function<void(const QByteArray& pdf)> done)
+    {
+        if (done)
+            done({});
+    }
+    // Saves the page into the file; done runs once, when the file is complete
+    // or the save failed.
+    virtual void Save(const QString& fileName, TSaveFormat format, std::function<void(bool ok)> done)
+    {
+        (void)fileName, (void)format;
+        if (done)
+            done(false);
+    }
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
