@@ -464,6 +464,7 @@ void TMainForm::CompleteStartUp()
             GetProcessorCount();
         m_pageTools->ReopenTools();
         m_sideViews->StartUpCompleted();
+        CompleteViewStartUp();
         if (m_settings.ShowDrivesInPopup)
             m_dataMenus->RefreshDrivePopupList();
     });
@@ -845,6 +846,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     Kivo::Guarded(LogSink(), "TMainForm.FormClose", [&] {
+        CloseViewCommands();
         Closing = true;
         m_statusLog->SetClosing();
     });

@@ -46,6 +46,10 @@ public:
     QList<TBackEntry> BackEntries(int max) const override;
     void GoBack(int steps) override;
     void CopySelection() override;
+    void SetDefaultFontSize(int pixels) override;
+    int DefaultFontSize() const override;
+    void SetHtml(const QString& html, const QUrl& address) override;
+    void SetDeveloperTools(bool on) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +73,7 @@ private:
     QList<QPointer<QWidget>> m_inputWidgets;
     TPageOptions m_options;
     QPointer<QObject> m_optionsInterceptor;
+    QPointer<QWebEngineView> m_devTools;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
@@ -99,6 +104,8 @@ public:
     QString CacheDataFolder() override;
     void ClearHttpCache() override;
     QList<QNetworkCookie> Cookies() override;
+    void DeleteAllCookies(std::function<void()> done) override;
+    void ClearVisitedLinks() override;
     QString HttpUserAgent() override;
 
 private:
