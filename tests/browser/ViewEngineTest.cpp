@@ -95,11 +95,12 @@ protected:
     }
 
     // What the page shows at: the engine's zoom (in devicePixelRatio, the
-    // screen's own being 1 offscreen) times the root's CSS zoom.
+    // screen's own being 1 offscreen) times the zoom set on the root element
+    // (this engine's computed zoom already holds its own factor).
     static double ShownZoom(IWebView* view)
     {
         return Probe(view, QStringLiteral("window.devicePixelRatio * "
-                                          "parseFloat(getComputedStyle(document.documentElement).zoom || '1')"))
+                                          "parseFloat(document.documentElement.style.zoom || '1')"))
             .toDouble();
     }
 };
