@@ -94,7 +94,9 @@ TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
                                {"Options", "UseNotify", QStringLiteral("1")},
                                {"Options", "HotKeyEnabled", QStringLiteral("1")},
                                {"Options", "HotKey", QStringLiteral("7")},
-                               {"Options", "RestoreOpenSites", QStringLiteral("3")}});
+                               {"Options", "RestoreOpenSites", QStringLiteral("3")},
+                               // No default browser question over the window.
+                               {"Options", "CheckForStandard", QStringLiteral("0")}});
     ASSERT_NO_FATAL_FAILURE(StartDisplay());
     // Xorg's keyboard map keeps Ctrl+Alt+F1 … F12 for switching consoles, and
     // the server then never reports those keys; this desktop gives them to the
