@@ -2,6 +2,7 @@
 
 #include "browser/settings/LanguagePack.h"
 #include "browser/pages/BrowserList.h"
+#include "browser/pages/ZoomTable.h"
 #include "browser/pages/BrowserListHost.h"
 #include "browser/pages/PageDocument.h"
 #include "browser/pages/engine/WebView.h"
@@ -37,6 +38,11 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
     connect(view, &IWebView::LoadProgressChanged, this, &TBrowserClass::QueueProgress);
     connect(view, &IWebView::TitleChanged, this, &TBrowserClass::WebBrowserTitleChange);
     connect(view, &IWebView::LoadFinished, this, &TBrowserClass::WebBrowserDocumentComplete);
+    view->SetDeveloperTools(m_host.Settings().ScriptDebugger);
+    // The engine may drop its zoom with a new document (another site): every
+    // document of the page gets the page's zoom.
+    connect(view, &IWebView::UrlChanged, this, [this] { ApplyZoom(); });
+    connect(view, &IWebView::LoadFinished, this, [this] { ApplyZoom(); });
     connect(view, &IWebView::CloseRequested, this, &TBrowserClass::WebBrowserWindowClosing);
     connect(view, &IWebView::NewWindowRequested, this, &TBrowserClass::WebBrowserNewWindow2);
     connect(view, &IWebView::NavigationStateChanged, this, &TBrowserClass::WebBrowserCommandStateChange);
@@ -121,6 +127,32 @@ void TBrowserClass::SetAutoScroll(bool on)
         m_scrollTimer.start();
     else
         m_scrollTimer.stop();
+}
+
+void TBrowserClass::SetZoom(int percent)
+{
+    m_zoom = std::clamp(percent, ZoomTable::MinZoom, ZoomTable::MaxZoom);
+    ApplyZoom();
+}
+
+void TBrowserClass::SetTextSize(int level)
+{
+    m_textSize = std::clamp(level, 0, ZoomTable::TextSizeCount - 1);
+    m_webBrowser->SetDefaultFontSize(ZoomTable::DefaultFontPixels(m_textSize));
+}
+
+void TBrowserClass::ApplyZoom()
+{
+    const ZoomTable::TSplit split = ZoomTable::Split(m_zoom);
+    if (!qFuzzyCompare(m_webBrowser->ZoomFactor(), split.Engine))
+        m_webBrowser->SetZoomFactor(split.Engine);
+    // A blank page without a document has nothing to zoom; the next document
+    // gets it when it is there.
+    if (split.Css != 1.0 || m_cssZoomed) {
+        m_cssZoomed = split.Css != 1.0;
+        m_webBrowser->RunScript(QStringLiteral(":/js/RootZoom.js"), ZoomTable::CssNumber(split.Css),
+                                [](const TScriptResult&) {}, 5000);
+    }
 }
 
 void TBrowserClass::ScrollTimerTimer()

@@ -81,6 +81,13 @@ public:
     bool AutoScrolling() const { return m_scrollTimer.isActive(); }
     void SetScrollInterval(int ms) { m_scrollTimer.setInterval(ms); }
     int ScrollInterval() const { return m_scrollTimer.interval(); }
+    // The page's zoom in whole percent (10..3000, 100 at first); it holds for
+    // every document the page shows from now on.
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    // The page's text size (0..4, 2 the engine's normal size).
+    int TextSize() const { return m_textSize; }
+    void SetTextSize(int level);
 
     // The site icon on the page's tab and open-pages node ("LoadFavIcon"); the
     // engine fetches it with the page.
@@ -121,6 +128,7 @@ private:
     void BrowserClick();
     void ScrollTimerTimer();
     void GetStandardOptions();
+    void ApplyZoom();
 
     bool IsActive() const;
     QTreeWidgetItem* ListEntry() const;
@@ -145,4 +153,8 @@ private:
     bool m_closeAfterDialog = false;
     QIcon m_favIcon;
     TDownloadOptions m_downloadOptions = 0;
+    int m_zoom = 100;
+    int m_textSize = 2;
+    // A CSS zoom of the root may be on the current document.
+    bool m_cssZoomed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "browser/settings/LanguagePack.h"
 #include "browser/shell/FirstRunForm.h"
+#include "browser/shell/AskForStandardForm.h"
 #include "browser/shell/MultiSelectForm.h"
 
 #include <QAbstractButton>
@@ -216,4 +217,26 @@ void TMessageBoxDialogService::ShowPrintPreview(QWidget* parent, QPrinter& print
             paint(target);
     });
     dialog.exec();
+}
+
+std::optional<int> TMessageBoxDialogService::AskNumber(QWidget* parent, const QString& caption, const QString& label,
+                                                       int value, int minimum, int maximum)
+{
+    bool ok = false;
+    const int number = QInputDialog::getInt(parent, caption, label, value, minimum, maximum, 1, &ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+void TMessageBoxDialogService::AskForStandardBrowser(QWidget* parent,
+                                                     std::function<void(bool yes, bool dontAskAgain)> done)
+{
+    auto* form = new TAskForStandardForm(parent);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QDialog::finished, form, [form, done = std::move(done)](int result) {
+        if (done)
+            done(result == QDialog::Accepted, form->DontAskAgain());
+    });
+    form->open();
 }

@@ -113,6 +113,22 @@ public:
     {
         (void)parent, (void)printer, (void)paint;
     }
+    // A whole number from minimum to maximum; none when cancelled.
+    virtual std::optional<int> AskNumber(QWidget* parent, const QString& caption, const QString& label, int value,
+                                         int minimum, int maximum)
+    {
+        (void)parent, (void)caption, (void)label, (void)value, (void)minimum, (void)maximum;
+        return std::nullopt;
+    }
+    // "Standardbrowser", shown modal to its window without waiting for it:
+    // done gets whether the program shall become the default browser ("Ja")
+    // and the state of its check box.
+    virtual void AskForStandardBrowser(QWidget* parent, std::function<void(bool yes, bool dontAskAgain)> done)
+    {
+        (void)parent;
+        if (done)
+            done(false, false);
+    }
 };
 
 // The real boxes (QMessageBox with the program's German button captions).
@@ -140,6 +156,9 @@ public:
     bool AskPrinter(QWidget* parent, QPrinter& printer) override;
     bool AskPageSetup(QWidget* parent, QPrinter& printer) override;
     void ShowPrintPreview(QWidget* parent, QPrinter& printer, const std::function<void(QPrinter*)>& paint) override;
+    std::optional<int> AskNumber(QWidget* parent, const QString& caption, const QString& label, int value,
+                                 int minimum, int maximum) override;
+    void AskForStandardBrowser(QWidget* parent, std::function<void(bool yes, bool dontAskAgain)> done) override;
 
     // The caption of a button by its answer ("&Ja", "&Nein", ...).
     static QString ButtonCaption(QMessageBox::StandardButton button);

@@ -487,6 +487,7 @@ void TMainForm::CompleteStartUp()
             GetProcessorCount();
         m_pageTools->ReopenTools();
         m_sideViews->StartUpCompleted();
+        CompleteViewStartUp();
         if (m_settings.ShowDrivesInPopup)
             m_dataMenus->RefreshDrivePopupList();
         if (m_settings.FirstRun)
@@ -891,6 +892,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::FormClose()
 {
     Kivo::Guarded(LogSink(), "TMainForm.FormClose", [&] {
+        CloseViewCommands();
         Closing = true;
         m_statusLog->SetClosing();
     });

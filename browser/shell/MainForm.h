@@ -49,6 +49,8 @@ class TGroups;
 class TBrowserList;
 class TCaptionFlash;
 class TDesktopShortcuts;
+class TSystemCommands;
+class TViewCommands;
 class IDesktopServices;
 class TStatusArea;
 class TStatusLog;
@@ -219,6 +221,9 @@ public:
     THTTrackControl& HTTrackControl() { return *m_httrack; }
     TNetworkTools& NetworkTools() { return *m_networkTools; }
     TUpdateReminder& UpdateReminder() { return *m_updateReminder; }
+    // Zoom, full screen and the bars; the commands that reach into the desktop.
+    TViewCommands& ViewCommands() { return *m_viewCommands; }
+    TSystemCommands& SystemCommands() { return *m_systemCommands; }
     // The desktop services, made on first use; tests put their own in first.
     IDesktopServices& Desktop();
     void SetDesktop(std::unique_ptr<IDesktopServices> desktop);
@@ -415,4 +420,11 @@ private:
     TGlobalHotKey* m_hotKey = nullptr;
     QLabel* m_timePane = nullptr;
     TGlobeAnimation* m_busyGlobe = nullptr;
+    // The view and desktop commands (MainFormView.cpp).
+    TViewCommands* m_viewCommands = nullptr;
+    TSystemCommands* m_systemCommands = nullptr;
+    void BindViewCommands();
+    void AttachViewControls();
+    void CompleteViewStartUp();
+    void CloseViewCommands();
 };

@@ -8,6 +8,7 @@
 
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
+#include "browser/pages/engine/EngineProfile.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/settings/LanguagePack.h"
@@ -52,12 +53,17 @@ void TMainForm::BindShellCommands()
         m_factory.SetAcceptLanguage(languages);
     };
     parts.AcceptLanguage = [this] { return m_acceptLanguage; };
-    parts.ClearHistory = [this] { m_sideViews->History().Clear(); };
+    parts.ClearHistory = [this] {
+        m_sideViews->History().Clear();
+        if (auto* profile = dynamic_cast<IEngineProfile*>(&m_factory))
+            profile->ClearVisitedLinks();
+    };
     parts.ClearCache = [this] { m_pageTools->DeleteIECacheActionExecute(false); };
     m_shellCommands = new TShellCommands(std::move(parts), m_dialogs, LogSink(), this);
     m_shellCommands->BindActions();
     m_printCommands = new TPrintCommands({this, m_actions.get(), m_browserList.get()}, m_dialogs, LogSink(), this);
     m_printCommands->BindActions();
+    BindViewCommands();
 
     m_menuBuilder = std::make_unique<TMenuBuilder>(m_ui->MainMenuBar, *m_actions);
     m_menuBuilder->Build();
@@ -180,6 +186,7 @@ void TMainForm::BuildToolbars()
         Action(QString::fromLatin1(entry.Name))->setIcon(style()->standardIcon(entry.Icon));
     m_toolbars = std::make_unique<TToolbarLayout>(m_ui->MainToolBar, m_ui->AddressToolBar, *m_actions);
     m_toolbars->Build();
+    AttachViewControls();
     m_toolbars->AttachMenu(QStringLiteral("BrowserBackToolButton"), m_travel);
     m_toolbars->AttachMenu(QStringLiteral("NextKivoPageToolButton"), m_wins);
     m_toolbars->AttachMenu(QStringLiteral("PrevKivoPageToolButton"), m_wins);

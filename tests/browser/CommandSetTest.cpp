@@ -301,6 +301,13 @@ TEST_F(CommandSetTest, StatesFollowThePagesAndLastPagesListNine)
         EXPECT_FALSE(Enabled(name)) << name;
     EXPECT_FALSE(Enabled("NextKivoPageAction"));
     // Commands that are pending stay off whatever the pages say.
+    QByteArray pendingPageCommand;
+    for (const TCommandData& command : CommandSet::All())
+        if (command.Kind == TCommandKind::Pending && (command.Flags & TCommandFlag::ActivePage) && pendingPageCommand.isEmpty())
+            pendingPageCommand = command.Name;
+    if (!pendingPageCommand.isEmpty()) {
+        EXPECT_FALSE(Enabled(pendingPageCommand.constData()));
+    }
     EXPECT_FALSE(Enabled("ZoomPlus10Action"));
 
     pages.AddNewBrowserInstance(QStringLiteral("http://eins.test/a/b/"));
@@ -308,7 +315,10 @@ TEST_F(CommandSetTest, StatesFollowThePagesAndLastPagesListNine)
         EXPECT_TRUE(Enabled(name)) << name;
     EXPECT_FALSE(Enabled("NextKivoPageAction"));
     EXPECT_FALSE(Enabled("PrevKivoPageAction"));
-    EXPECT_FALSE(Enabled("ZoomPlus10Action"));
+    if (!pendingPageCommand.isEmpty()) {
+        EXPECT_FALSE(Enabled(pendingPageCommand.constData()));
+    }
+    EXPECT_TRUE(Enabled("ZoomPlus10Action"));
     auto* windowList = Form->MenuBuilder().Menu(QStringLiteral("WindowListMenu"));
     EXPECT_TRUE(windowList->menuAction()->isVisible());
     EXPECT_EQ(windowList->actions().size(), 1);

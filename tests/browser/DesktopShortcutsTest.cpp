@@ -29,10 +29,10 @@ TEST(DesktopShortcuts, EntriesAreWrittenQuotedAndRemoved)
         QString File;
     } cases[] = {
         {TDesktopShortcuts::TPlace::StartMenu,
-         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/kivobrowser.desktop")},
+         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications/Kivo-Browser.desktop")},
         {TDesktopShortcuts::TPlace::Autostart,
-         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/kivobrowser.desktop")},
-        {TDesktopShortcuts::TPlace::Desktop, home + QStringLiteral("/Desktop/kivobrowser.desktop")},
+         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/Kivo-Browser.desktop")},
+        {TDesktopShortcuts::TPlace::Desktop, home + QStringLiteral("/Desktop/Kivo-Browser.desktop")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QFileInfo(shortcuts.FileOf(c.Place)).absoluteFilePath(), QFileInfo(c.File).absoluteFilePath());

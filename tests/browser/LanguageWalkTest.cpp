@@ -38,6 +38,9 @@
 #include "browser/pagetools/GetPicsForm.h"
 #include "browser/pagetools/LinkCheckForm.h"
 #include "browser/shell/NewNameForm.h"
+#include "browser/shell/AskForStandardForm.h"
+#include "browser/shell/KivoNavForm.h"
+#include "browser/shell/TipForm.h"
 #include "browser/systools/NewVersionForm.h"
 #include "browser/systools/HTTrackForm.h"
 
@@ -191,6 +194,14 @@ const TWindowEntry kWindows[] = {
          form->SetPage(QString(), {}, QStringLiteral("Seite"), QStringLiteral("http://eins.test/"));
          return form;
      }},
+    {"shell/TipForm.ui",
+     [](TMainForm& main) -> QWidget* {
+         auto* form = new TTipForm(&main);
+         form->ShowTip(0);
+         return form;
+     }},
+    {"shell/AskForStandardForm.ui", [](TMainForm& main) -> QWidget* { return new TAskForStandardForm(&main); }},
+    {"shell/KivoNavForm.ui", [](TMainForm& main) -> QWidget* { return new TKivoNavForm([&main](const QString& name) { return main.Action(name); }, &main); }},
 };
 
 // Texts that read the same in both languages.
@@ -202,6 +213,9 @@ const QSet<QString> kSameInBoth{
     QStringLiteral("FTP"), QStringLiteral("&FTP"),
     QStringLiteral("Name"), QStringLiteral(">>"),
     QStringLiteral("Cookies"),
+    QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("125%"),
+    QStringLiteral("150%"), QStringLiteral("175%"), QStringLiteral("200%"), QStringLiteral("300%"), QStringLiteral("500%"),
+    QStringLiteral("800%"), QStringLiteral("1000%"),
     QStringLiteral("IP -> Host"),
     QStringLiteral("&Internet"), QStringLiteral("A&utoLogin"), QStringLiteral("Z&oom"), QStringLiteral("Win NT/&2000/XP"),
     QStringLiteral("&Computer"), QStringLiteral("&News"), QStringLiteral("NetMeeting"),

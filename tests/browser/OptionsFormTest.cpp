@@ -405,7 +405,7 @@ TEST_F(OptionsFormTest, ShortcutItemsActAtOnce)
     Start();
     TOptionsForm* options = Open();
     auto* checks = Control<QListWidget>(options, "MainCheckList");
-    const QString autostart = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/kivobrowser.desktop");
+    const QString autostart = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/Kivo-Browser.desktop");
     ASSERT_TRUE(checks->item(38)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(checks->item(38)->checkState(), Qt::Unchecked);
     checks->item(38)->setCheckState(Qt::Checked);

@@ -121,4 +121,20 @@ public:
     bool RememberAnswer = false;
     // Runs while a box "is open", as other events would inside a modal box.
     std::function<void()> WhileShown;
+
+    std::optional<int> AskNumber(QWidget*, const QString& caption, const QString&, int, int, int) override
+    {
+        Questions.append(caption);
+        return Numbers.isEmpty() ? std::nullopt : Numbers.takeFirst();
+    }
+    QList<std::optional<int>> Numbers;  // one per number question
+
+    void AskForStandardBrowser(QWidget*, std::function<void(bool yes, bool dontAskAgain)> done) override
+    {
+        ++StandardBrowserQuestions;
+        if (done)
+            done(StandardBrowserAnswer.first, StandardBrowserAnswer.second);
+    }
+    int StandardBrowserQuestions = 0;
+    std::pair<bool, bool> StandardBrowserAnswer{false, false};  // "Ja", box ticked
 };

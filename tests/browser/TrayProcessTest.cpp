@@ -97,7 +97,9 @@ TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
                                {"Options", "UseNotify", QStringLiteral("1")},
                                {"Options", "HotKeyEnabled", QStringLiteral("1")},
                                {"Options", "HotKey", QStringLiteral("7")},
-                               {"Options", "RestoreOpenSites", QStringLiteral("3")}});
+                               {"Options", "RestoreOpenSites", QStringLiteral("3")},
+                               // No default browser question over the window.
+                               {"Options", "CheckForStandard", QStringLiteral("0")}});
     ASSERT_NO_FATAL_FAILURE(StartDisplay());
     // Xorg's keyboard map keeps Ctrl+Alt+F1 … F12 for switching consoles, and
     // the server then never reports those keys; this desktop gives them to the
@@ -148,8 +150,10 @@ TEST_F(TrayProcessTest, HotKeyAndTrayIconBringTheWindowBack)
 
 TEST_F(TrayProcessTest, FirstRunDialogComesOnceAfterTheMainWindow)
 {
-    // A fresh home; only the start page is kept on this machine.
-    KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("3")}});
+    // A fresh home; only the start page is kept on this machine, and the
+    // default browser question stays away from this dialog's test.
+    KivoTest::PrepareSettings({{"Options", "RestoreOpenSites", QStringLiteral("3")},
+                               {"Options", "CheckForStandard", QStringLiteral("0")}});
     ASSERT_NO_FATAL_FAILURE(StartDisplay());
     Start(QStringLiteral("openbox"), {});
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -8,6 +8,8 @@
 #include <QNetworkCookie>
 #include <QString>
 
+#include <functional>
+
 class IEngineProfile {
 public:
     virtual ~IEngineProfile() = default;
@@ -17,6 +19,15 @@ public:
     virtual void ClearHttpCache() = 0;
     // The cookies the profile holds (those it loaded and those set since).
     virtual QList<QNetworkCookie> Cookies() = 0;
+    // Deletes every cookie of the profile; `done` runs once the store has
+    // removed them (or after a time-out), from the event loop.
+    virtual void DeleteAllCookies(std::function<void()> done)
+    {
+        if (done)
+            done();
+    }
+    // Forgets which links were visited.
+    virtual void ClearVisitedLinks() {}
     // The user agent the pages send now; empty when unknown.
     virtual QString HttpUserAgent() { return {}; }
 };

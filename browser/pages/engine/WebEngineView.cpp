@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QMenu>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
@@ -231,8 +233,49 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
     connect(m_page, &QWebEnginePage::iconChanged, this, &IWebView::IconChanged);
 }
 
+void TWebEngineView::SetDeveloperTools(bool on)
+{
+    if (!m_view)
+        return;
+    if (on && m_view->contextMenuPolicy() != Qt::CustomContextMenu) {
+        m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+            Q_EMIT ContextMenuOpened();
+            QMenu* menu = m_view->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addSeparator();
+            QAction* inspect = menu->addAction(m_page->action(QWebEnginePage::InspectElement)->text());
+            connect(inspect, &QAction::triggered, this, [this] {
+                // The tools open in a window of their own, one per page.
+                if (!m_devTools) {
+                    auto* tools = new QWebEngineView;
+                    tools->setAttribute(Qt::WA_DeleteOnClose);
+                    tools->resize(900, 600);
+                    m_page->setDevToolsPage(tools->page());
+                    m_devTools = tools;
+                }
+                m_page->triggerAction(QWebEnginePage::InspectElement);
+                m_devTools->show();
+                m_devTools->raise();
+            });
+            menu->popup(m_view->mapToGlobal(position));
+        });
+    } else if (!on && m_view->contextMenuPolicy() == Qt::CustomContextMenu) {
+        disconnect(m_view, &QWidget::customContextMenuRequested, this, nullptr);
+        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+        if (m_devTools) {
+            m_page->setDevToolsPage(nullptr);
+            m_devTools->close();
+        }
+    }
+}
+
 TWebEngineView::~TWebEngineView()
 {
+    if (m_devTools) {
+        m_page->setDevToolsPage(nullptr);
+        delete m_devTools.data();
+    }
     FailPendingScripts(QStringLiteral("closed"));
     if (auto printDone = std::exchange(m_printDone, {}))
         printDone(false);
@@ -420,6 +463,19 @@ void TWebEngineView::Save(const QString& fileName, TSaveFormat format, std::func
     else if (format == TSaveFormat::SingleHtml)
         engineFormat = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
     m_page->save(fileName, engineFormat);
+}
+
+void TWebEngineView::SetDefaultFontSize(int pixels)
+{
+    m_page->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, pixels);
+}
+int TWebEngineView::DefaultFontSize() const
+{
+    return m_page->settings()->fontSize(QWebEngineSettings::DefaultFontSize);
+}
+void TWebEngineView::SetHtml(const QString& html, const QUrl& address)
+{
+    m_page->setHtml(html, address);
 }
 void TWebEngineView::Forward() { m_page->triggerAction(QWebEnginePage::Forward); }
 QUrl TWebEngineView::Url() const
@@ -610,6 +666,30 @@ void TWebEngineFactory::SetAcceptLanguage(const QString& languages)
 {
     if (Profile()->httpAcceptLanguage() != languages)
         Profile()->setHttpAcceptLanguage(languages);
+}
+
+void TWebEngineFactory::DeleteAllCookies(std::function<void()> done)
+{
+    QWebEngineCookieStore* store = Profile()->cookieStore();
+    store->deleteAllCookies();
+    // The store removes them on its own thread and reports each; done once none
+    // is left, at the latest after three seconds.
+    auto* watch = new QTimer(m_profile);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(watch, &QTimer::timeout, watch, [this, watch, started, done = std::move(done)] {
+        if (!m_cookies.isEmpty() && started->elapsed() < 3000)
+            return;
+        watch->deleteLater();
+        if (done)
+            done();
+    });
+    watch->start(20);
+}
+
+void TWebEngineFactory::ClearVisitedLinks()
+{
+    Profile()->clearAllVisitedLinks();
 }
 
 void TWebEngineFactory::RefreshProxy(std::function<void()> done)

@@ -49,6 +49,10 @@ public:
     void Print(QPrinter* printer, std::function<void(bool ok)> done) override;
     void PrintToPdf(std::function<void(const QByteArray& pdf)> done) override;
     void Save(const QString& fileName, TSaveFormat format, std::function<void(bool ok)> done) override;
+    void SetDefaultFontSize(int pixels) override;
+    int DefaultFontSize() const override;
+    void SetHtml(const QString& html, const QUrl& address) override;
+    void SetDeveloperTools(bool on) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +78,7 @@ private:
     QPointer<QObject> m_optionsInterceptor;
     // The end of the print job under way (one at a time).
     std::function<void(bool)> m_printDone;
+    QPointer<QWebEngineView> m_devTools;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;
@@ -104,6 +109,8 @@ public:
     QString CacheDataFolder() override;
     void ClearHttpCache() override;
     QList<QNetworkCookie> Cookies() override;
+    void DeleteAllCookies(std::function<void()> done) override;
+    void ClearVisitedLinks() override;
     QString HttpUserAgent() override;
 
 private:

@@ -205,6 +205,14 @@ public:
         if (done)
             done(false);
     }
+    // The size in pixels of text the page leaves at the default size (the
+    // engine's own is 16); sizes the page fixes itself stay.
+    virtual void SetDefaultFontSize(int pixels) { (void)pixels; }
+    virtual int DefaultFontSize() const { return 16; }
+    // Shows a document made by the program; the page's address reads `address`.
+    virtual void SetHtml(const QString& html, const QUrl& address) { (void)html, (void)address; }
+    // The page's context menu offers the engine's developer tools.
+    virtual void SetDeveloperTools(bool on) { (void)on; }
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
