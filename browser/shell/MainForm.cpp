@@ -16,7 +16,6 @@
 #include "browser/shell/DataMenus.h"
 #include "browser/shell/ToolbarLayout.h"
 #include "browser/shell/KeyHook.h"
-#include "browser/shell/ComposePacer.h"
 #include "common/GlobeAnimation.h"
 #include "browser/shell/MenuBuilder.h"
 #include "browser/shell/ShellCommands.h"
@@ -100,8 +99,6 @@ namespace {
 // The start-up completes at the latest this long after the first showing,
 // also when the first page never paints (a failed load, scripts switched off).
 constexpr int kStartUpPaintWaitMs = 4000;
-// Until the first page's first frame the window composes at most this often.
-constexpr int kStartUpComposeMs = 100;
 // How long the desktop may take to activate a window brought to the front.
 constexpr int kActivationWaitMs = 500;
 }  // namespace
@@ -439,8 +436,6 @@ void TMainForm::FormShow()
         return;
     }
     QTimer::singleShot(kStartUpPaintWaitMs, this, &TMainForm::CompleteStartUp);
-    if (!qEnvironmentVariableIsSet("KIVO_NO_COMPOSE_THROTTLE"))
-    m_composePacer = new TComposePacer(this, kStartUpComposeMs);
 }
 
 void TMainForm::WatchFirstPage(IWebView* view)
@@ -457,8 +452,6 @@ void TMainForm::CompleteStartUp()
         return;
     m_startUpComplete = true;
     Kivo::StartupTrace::Mark("start-up: complete");
-    if (m_composePacer)
-        m_composePacer->Stop();
     Kivo::Guarded(LogSink(), "TMainForm.CompleteStartUp", [&] {
         m_statusArea->ApplyFont(m_settings.StatusFontName, m_settings.StatusFontSize);
         m_ftpClients->EnsureListening();

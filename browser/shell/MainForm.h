@@ -22,7 +22,6 @@
 
 class IWebViewFactory;
 class TGlobeAnimation;
-class TComposePacer;
 class TAddressBar;
 class TFastSearch;
 class TFTPClientControl;
@@ -392,7 +391,6 @@ private:
     bool m_destroyed = false;
     bool m_formShown = false;
     bool m_startUpComplete = false;
-    TComposePacer* m_composePacer = nullptr;
     bool m_openInBackground = false;
     bool m_selectFirstPageLater = false;
     QPointer<IWebView> m_firstPage;
