@@ -9,6 +9,7 @@
 #include "browser/systools/HTTrackControl.h"
 #include "browser/systools/HTTrackForm.h"
 #include "common/DesktopServices.h"
+#include "RecordingProgram.h"
 #include "ScriptedDialogs.h"
 
 #include <QAction>
@@ -94,29 +95,6 @@ TEST(HTTrack, IndexEscapesFolderNames)
     EXPECT_TRUE(html.contains(QStringLiteral(">aktuell</a>")));
     EXPECT_FALSE(html.contains(QStringLiteral("ohne index")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Lokal &lt;gespeichert&gt;</title>")));
-}
-
-// An executable script in dir that writes its folder and its arguments, one a
-// line, to <name>.args.
-QString WriteRecordingProgram(const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.args.tmp\"\n"
-               "mv \"$0.args.tmp\" \"$0.args\"\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-QStringList WaitForArguments(const QString& program)
-{
-    QFile file(program + QStringLiteral(".args"));
-    if (!QTest::qWaitFor([&] { return file.exists(); }, 5000))
-        return {QStringLiteral("<never ran>")};
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 struct THTTrackFixture : ::testing::Test {

@@ -6,6 +6,7 @@
 #include "browser/systools/ToolsControl.h"
 #include "browser/systools/WindowsTools.h"
 #include "common/DesktopServices.h"
+#include "RecordingProgram.h"
 #include "ScriptedDialogs.h"
 
 #include <QAction>
@@ -19,29 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// An executable script in dir that writes its folder and its arguments, one a
-// line, to <name>.args.
-QString WriteRecordingTool(const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.args.tmp\"\n"
-               "mv \"$0.args.tmp\" \"$0.args\"\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-QStringList WaitForArguments(const QString& tool)
-{
-    QFile file(tool + QStringLiteral(".args"));
-    if (!QTest::qWaitFor([&] { return file.exists(); }, 5000))
-        return {QStringLiteral("<never ran>")};
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 struct TToolsFixture : ::testing::Test {
     QObject Owner;
@@ -71,7 +49,7 @@ struct TToolsFixture : ::testing::Test {
 
 TEST_F(TToolsFixture, ToolGetsItsParametersLiterallyInItsFolder)
 {
-    const QString tool = WriteRecordingTool(Dir.path(), QStringLiteral("recorder"));
+    const QString tool = WriteRecordingProgram(Dir.path(), QStringLiteral("recorder"));
     Settings.ToolsNames = {QStringLiteral("Rekorder")};
     Settings.ToolsFileNames = {tool};
     Settings.ToolsParameters = {QStringLiteral("a \"b c\" $(touch X); rm -rf ~")};
@@ -116,7 +94,7 @@ TEST_F(TToolsFixture, FailedStartShowsTheProgramAndTheReason)
 TEST_F(TToolsFixture, WindowsCommandsShowOnlyWithAProgram)
 {
     for (const char* name : {"gnome-calculator", "kcalc", "x-terminal-emulator", "gnome-disks"})
-        WriteRecordingTool(Dir.path(), QString::fromLatin1(name));
+        WriteRecordingProgram(Dir.path(), QString::fromLatin1(name));
     Tools->ApplyWindowsTools();
 
     struct TCase {
@@ -142,8 +120,8 @@ TEST_F(TToolsFixture, WindowsCommandsShowOnlyWithAProgram)
 
 TEST_F(TToolsFixture, TelnetTakesOnlyAHost)
 {
-    const QString terminal = WriteRecordingTool(Dir.path(), QStringLiteral("x-terminal-emulator"));
-    WriteRecordingTool(Dir.path(), QStringLiteral("telnet"));
+    const QString terminal = WriteRecordingProgram(Dir.path(), QStringLiteral("x-terminal-emulator"));
+    WriteRecordingProgram(Dir.path(), QStringLiteral("telnet"));
     Tools->ApplyWindowsTools();
     EXPECT_TRUE(Actions.Action(QStringLiteral("TelnetAction"))->isVisible());
 
