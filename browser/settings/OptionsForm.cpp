@@ -5,11 +5,14 @@
 #include "browser/settings/LanguagePack.h"
 #include "browser/settings/XIniClass.h"
 #include "browser/shell/DialogService.h"
+#include "common/WaitCursor.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+
+#include <memory>
 
 namespace {
 
@@ -168,6 +171,7 @@ TOptionsForm::TOptionsForm(IDialogService& dialogs, TActions actions, QWidget* p
                                               QMessageBox::Ok);
         });
     });
+    connect(ui->RebuildIconCacheBtn, &QPushButton::clicked, this, &TOptionsForm::RebuildIconCacheBtnClick);
     ApplyCodeTexts();
     ShowPage(QStringLiteral("AllgemeinPage"));
 }
@@ -183,16 +187,24 @@ void TOptionsForm::ApplyCodeTexts()
     const QSignalBlocker quiet(ui->MainCheckList);
     ui->VersionPanel->setText(LangText(342) + TXIniClass::CurrentVersion());
     // Without a counterpart on this system: visibly off, with the reason.
+    const bool scriptDebugger = m_actions.ScriptDebuggerOn && m_actions.SetScriptDebugger;
     for (const int row : {kScriptDebuggerRow, kQuickLaunchRow, kSendToRow}) {
+        if (row == kScriptDebuggerRow && scriptDebugger)
+            continue;
         QListWidgetItem* item = ui->MainCheckList->item(row);
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         item->setToolTip(LangText(344));
     }
-    for (QWidget* control : QList<QWidget*>{ui->maxConnSpinEdit, ui->RebuildIconCacheBtn,
-                             ui->SetStandardEditorBtn}) {
+    if (scriptDebugger)
+        ui->MainCheckList->item(kScriptDebuggerRow)->setCheckState(m_actions.ScriptDebuggerOn() ? Qt::Unchecked
+                                                                                               : Qt::Checked);
+    for (QWidget* control : QList<QWidget*>{ui->maxConnSpinEdit, ui->SetStandardEditorBtn}) {
         control->setEnabled(false);
         control->setToolTip(LangText(344));
     }
+    const bool iconCache = bool(m_actions.RebuildIconCache);
+    ui->RebuildIconCacheBtn->setEnabled(iconCache && !m_iconCacheRunning);
+    ui->RebuildIconCacheBtn->setToolTip(iconCache ? QString() : LangText(344));
     const int hotKey = ui->HotKeyComboBox->currentIndex();
     ui->HotKeyComboBox->clear();
     for (int key = 1; key <= kHotKeyCount; ++key)
@@ -384,6 +396,13 @@ void TOptionsForm::UpdateEnabledStates()
 
 void TOptionsForm::MainCheckListClick(int row)
 {
+    // "Deaktiviere Script Debugger" acts at once and shows what the pages now have.
+    if (row == kScriptDebuggerRow && m_actions.ScriptDebuggerOn && m_actions.SetScriptDebugger) {
+        m_actions.SetScriptDebugger(ui->MainCheckList->item(row)->checkState() != Qt::Checked);
+        const QSignalBlocker quiet(ui->MainCheckList);
+        ui->MainCheckList->item(row)->setCheckState(m_actions.ScriptDebuggerOn() ? Qt::Unchecked : Qt::Checked);
+        return;
+    }
     for (const auto& shortcut : kShortcutRows) {
         if (shortcut.Row != row || !m_actions.SetShortcut)
             continue;
@@ -393,6 +412,26 @@ void TOptionsForm::MainCheckListClick(int row)
         ui->MainCheckList->item(row)->setCheckState(m_actions.ShortcutExists(shortcut.Place) ? Qt::Checked
                                                                                              : Qt::Unchecked);
     }
+}
+
+void TOptionsForm::RebuildIconCacheBtnClick()
+{
+    if (!m_actions.RebuildIconCache || m_iconCacheRunning)
+        return;
+    // One refresh at a time; the busy cursor until the tool has ended.
+    m_iconCacheRunning = true;
+    ui->RebuildIconCacheBtn->setEnabled(false);
+    auto wait = std::make_shared<Kivo::TWaitCursor>();
+    m_actions.RebuildIconCache([form = QPointer<TOptionsForm>(this), wait](bool ok) {
+        wait->Release();
+        if (!form)
+            return;
+        form->m_iconCacheRunning = false;
+        form->ui->RebuildIconCacheBtn->setEnabled(true);
+        if (!ok)
+            form->m_dialogs.ShowDialogBox(form, form->windowTitle(), LangText(558) + QLatin1Char('\n') + LangText(559),
+                                          TDialogType::Error, QMessageBox::Ok);
+    });
 }
 
 void TOptionsForm::ShowPage(const QString& pageName)

@@ -36,6 +36,13 @@ public:
         std::function<void(std::function<void(bool)>)> RegisterAsStandardBrowser;
         std::function<void()> DeleteSearchWords;
         std::function<void()> DeleteTypedURLs;
+        // Refreshes the desktop's menu and icon cache; calls its argument with
+        // the result once the refresh has ended.
+        std::function<void(std::function<void(bool)>)> RebuildIconCache;
+        // The engine's developer tools in the pages: whether they are on, and
+        // switching them (both or neither).
+        std::function<bool()> ScriptDebuggerOn;
+        std::function<void(bool)> SetScriptDebugger;
         // Why this desktop has no global hot key; empty where it has one.
         QString HotKeyUnavailable;
     };
@@ -70,6 +77,7 @@ private:
     void NavigationTreeChange(QTreeWidgetItem* item);
     void UpdateEnabledStates();
     void MainCheckListClick(int row);
+    void RebuildIconCacheBtnClick();
     // The default engine looked up among the editor's names; false when the
     // choice had to be made anew (the user was told).
     bool SearchEditorExit();
@@ -87,4 +95,5 @@ private:
     TActions m_actions;
     TOptionsData m_data;
     QPointer<QWidget> m_marked;
+    bool m_iconCacheRunning = false;
 };

@@ -54,6 +54,7 @@
 #include "common/DesktopServices.h"
 #include "browser/shell/ExceptionReport.h"
 #include "browser/shell/StatusLog.h"
+#include "browser/shell/SystemCommands.h"
 #include "browser/shell/TemporaryFiles.h"
 #include "browser/shell/URLBlocker.h"
 #include "browser/shell/StatusArea.h"
@@ -591,6 +592,12 @@ void TMainForm::OptionenActionExecute()
         };
         actions.RegisterAsStandardBrowser = [this](std::function<void(bool)> done) {
             m_shortcuts->RegisterAsStandardBrowser(*m_desktop, std::move(done));
+        };
+        actions.RebuildIconCache = [this](std::function<void(bool)> done) { m_systemCommands->IconCache(std::move(done)); };
+        actions.ScriptDebuggerOn = [this] { return m_systemCommands->GetScriptDebugStatus(); };
+        actions.SetScriptDebugger = [this](bool on) {
+            m_systemCommands->ToggleScriptDebugger(on);
+            SaveSettingsModel();
         };
         TOptionsForm* form = TOptionsForm::Ask(this, m_dialogs, std::move(actions), TOptionsData::FromSettings(m_settings, Proxies),
                           groupNames, m_ftpClients->ProgramPresent(), [this](const TOptionsData& data) {

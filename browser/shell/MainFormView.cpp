@@ -14,6 +14,7 @@
 #include "browser/pagetools/CacheForm.h"
 #include "browser/pagetools/PageTools.h"
 #include "browser/shell/DesktopShortcuts.h"
+#include "browser/shell/FullScreenGroup.h"
 #include "browser/shell/HistoryCombo.h"
 #include "browser/shell/HistoryStore.h"
 #include "browser/shell/MenuBuilder.h"
@@ -41,6 +42,10 @@ void TMainForm::BindViewCommands()
     view.HistoryPanel = [this]() -> QWidget* { return m_historyCombo ? m_historyCombo->Panel() : nullptr; };
     m_viewCommands = new TViewCommands(std::move(view), m_dialogs, LogSink(), this);
     m_viewCommands->BindActions();
+    // The side panel's full-screen buttons come and go with full screen.
+    auto* fullScreenButtons = new TFullScreenGroup(*m_actions);
+    fullScreenButtons->Attach(*m_ui->SidePanel);
+    connect(m_viewCommands, &TViewCommands::FullScreenChanged, fullScreenButtons, &TFullScreenGroup::FullScreenChanged);
 
     if (!m_shortcuts)
         m_shortcuts = new TDesktopShortcuts(QCoreApplication::applicationFilePath(), this);

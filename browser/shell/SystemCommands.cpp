@@ -13,6 +13,7 @@
 #include "browser/shell/DialogService.h"
 #include "browser/shell/TipForm.h"
 #include "common/DesktopServices.h"
+#include "common/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -269,10 +271,12 @@ void TSystemCommands::DeleteCookiesAction(bool ask, std::function<void()> done)
                 done();
             return;
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The hourglass until the store is done; also when the store drops the
+        // request (its profile going first) or refuses it.
+        auto wait = std::make_shared<Kivo::TWaitCursor>();
         const QPointer<TSystemCommands> self(this);
-        m_parts.Profile->DeleteAllCookies([self, done = std::move(done)] {
-            QApplication::restoreOverrideCursor();
+        m_parts.Profile->DeleteAllCookies([self, wait, done = std::move(done)] {
+            wait->Release();
             if (self && self->m_parts.RefreshCacheViewer)
                 self->m_parts.RefreshCacheViewer();
             if (done)

@@ -9,6 +9,7 @@
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/engine/FakeWebView.h"
+#include "browser/settings/LanguagePack.h"
 #include "browser/settings/OptionsData.h"
 #include "browser/settings/OptionsForm.h"
 #include "browser/settings/XIniClass.h"
@@ -17,6 +18,7 @@
 #include "browser/shell/StatusLog.h"
 
 #include "support/TestEnvironment.h"
+#include "common/DesktopServices.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,6 +115,24 @@ protected:
 
     static QString SettingFile() { return TSettingsPaths::GetSettingsFile(); }
 
+    // The setting file as the program reads it; the proxies read with it.
+    static TProxiesDataArray LoadStored(TXIniClass& stored)
+    {
+        QStringList searchWords, typedURLs;
+        TProxiesDataArray proxies;
+        TGroupDataArray groups;
+        TLoginDataArray logins;
+        stored.LoadFromRegistry(searchWords, typedURLs, proxies, groups, logins);
+        return proxies;
+    }
+
+    static bool StoredScriptDebugger()
+    {
+        TXIniClass stored(SettingFile());
+        LoadStored(stored);
+        return stored.ScriptDebugger;
+    }
+
     static QString MakeFolder(const QString& name)
     {
         const QString folder = KivoTest::CurrentHome().Root() + QLatin1Char('/') + name;
@@ -180,11 +201,7 @@ TEST_F(OptionsFormTest, EveryControlReachesTheSettingFile)
     EXPECT_TRUE(Dialogs.Questions.isEmpty()) << Dialogs.Questions.join(QLatin1Char('\n')).toStdString();
 
     TXIniClass stored(SettingFile());
-    QStringList searchWords, typedURLs;
-    TProxiesDataArray proxies;
-    TGroupDataArray groups;
-    TLoginDataArray logins;
-    stored.LoadFromRegistry(searchWords, typedURLs, proxies, groups, logins);
+    const TProxiesDataArray proxies = LoadStored(stored);
     const QMap<QString, QString> after = OwnedValues(stored);
     for (const QString& key : TOptionsData::OwnedKeys()) {
         ASSERT_TRUE(after.contains(key)) << key.toStdString();
@@ -319,7 +336,7 @@ TEST_F(OptionsFormTest, SpecialControls)
     EXPECT_EQ(checks->item(23)->checkState(), Qt::Unchecked);
     checks->item(23)->setCheckState(Qt::Checked);
     // Without a Linux counterpart: visibly off, with the reason.
-    for (const int row : {28, 39, 41}) {
+    for (const int row : {39, 41}) {
         EXPECT_FALSE(checks->item(row)->flags() & Qt::ItemIsEnabled) << row;
         EXPECT_FALSE(checks->item(row)->toolTip().isEmpty()) << row;
     }
@@ -417,6 +434,77 @@ TEST_F(OptionsFormTest, ShortcutItemsActAtOnce)
     EXPECT_EQ(checks->item(38)->checkState(), Qt::Checked);
     checks->item(38)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(QFileInfo::exists(autostart));
+}
+
+TEST_F(OptionsFormTest, ScriptDebuggerItemActsAtOnce)
+{
+    Start();
+    ASSERT_FALSE(Form->Settings().ScriptDebugger);
+    TOptionsForm* options = Open();
+    QListWidgetItem* item = Control<QListWidget>(options, "MainCheckList")->item(28);
+    ASSERT_TRUE(item->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(item->toolTip().isEmpty());
+    // Ticked: the developer tools are off.
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+    item->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(Form->Settings().ScriptDebugger);
+    EXPECT_FALSE(Form->Action(QStringLiteral("DisableScriptDebuggerAction"))->isChecked());
+    // Stored at once: Cancel keeps it.
+    Control<QPushButton>(options, "CancelButton")->click();
+    EXPECT_TRUE(StoredScriptDebugger());
+    options = Open();
+    item = Control<QListWidget>(options, "MainCheckList")->item(28);
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+    item->setCheckState(Qt::Checked);
+    ClickOK(options);
+    EXPECT_FALSE(Form->Settings().ScriptDebugger);
+    EXPECT_FALSE(StoredScriptDebugger());
+    EXPECT_TRUE(Form->Action(QStringLiteral("DisableScriptDebuggerAction"))->isChecked());
+}
+
+// Holds the program it was asked to start until the test ends it.
+class THeldProgramDesktop : public IDesktopServices {
+public:
+    bool OpenUrl(const QUrl&) override { return false; }
+    void StartProgram(const QString& program, const QStringList& arguments, std::function<void(bool)> done) override
+    {
+        Started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        Done = std::move(done);
+    }
+    QStringList Started;
+    std::function<void(bool)> Done;
+};
+
+TEST_F(OptionsFormTest, IconCacheButtonRunsTheMenuCacheRefresh)
+{
+    Start();
+    auto owned = std::make_unique<THeldProgramDesktop>();
+    THeldProgramDesktop* desktop = owned.get();
+    Form->SetDesktop(std::move(owned));
+    for (const bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds);
+        Dialogs.Questions.clear();
+        desktop->Started.clear();
+        TOptionsForm* options = Open();
+        auto* button = Control<QPushButton>(options, "RebuildIconCacheBtn");
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+        EXPECT_EQ(desktop->Started, QStringList{QStringLiteral("xdg-desktop-menu forceupdate")});
+        // Busy until the tool has ended; one refresh at a time.
+        EXPECT_FALSE(button->isEnabled());
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        std::exchange(desktop->Done, nullptr)(succeeds);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        if (succeeds) {
+            EXPECT_TRUE(Dialogs.Questions.isEmpty());
+        } else {
+            ASSERT_EQ(Dialogs.Questions.size(), 1);
+            EXPECT_EQ(Dialogs.Questions.first(), LangText(558) + QLatin1Char('\n') + LangText(559));
+        }
+        Control<QPushButton>(options, "CancelButton")->click();
+    }
 }
 
 }  // namespace

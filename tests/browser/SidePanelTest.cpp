@@ -198,7 +198,7 @@ TEST_F(SidePanelTest, GroupsOpenAsTheirKeysSay)
     // The explorer only with "ShowLocalExplorer".
     EXPECT_FALSE(panel.Group(TSidePanel::ExplorerGroup)->IsOpen());
     EXPECT_FALSE(panel.Group(TSidePanel::ExplorerGroup)->isVisible());
-    // A slot that nobody filled stays hidden.
+    // The full-screen buttons only in full screen.
     EXPECT_FALSE(panel.Group(TSidePanel::FullScreenGroup)->isVisible());
     EXPECT_EQ(panel.Group(TSidePanel::OpenPagesGroup)->Body()->height(), 150);
 

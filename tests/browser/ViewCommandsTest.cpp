@@ -1,16 +1,20 @@
 // The view commands: the zoom rules and their split between engine and CSS,
 // the zoom box and commands on a page, the bar decision and the floating
-// toolbar's place, full screen and back, the clipboard hint and the tips.
+// toolbar's place, full screen and back with the side panel's full-screen
+// group, the hourglass of the cookie deletion at exit, the clipboard hint and
+// the tips.
 
 #include "ScriptedDialogs.h"
 
 #include "browser/pages/BrowserClass.h"
 #include "browser/pages/BrowserList.h"
 #include "browser/pages/ZoomTable.h"
+#include "browser/pages/engine/EngineProfile.h"
 #include "browser/pages/engine/FakeWebView.h"
 #include "browser/settings/LanguagePack.h"
 #include "browser/shell/ActionRegistry.h"
 #include "browser/shell/MainForm.h"
+#include "browser/shell/SidePanel.h"
 #include "browser/shell/SystemCommands.h"
 #include "browser/shell/TipForm.h"
 #include "browser/shell/ViewCommands.h"
@@ -19,11 +23,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +319,58 @@ TEST_F(ViewCommandsTest, FullScreenRestoresRectangleStateAndBars)
         EXPECT_TRUE(buttons->isVisible());
         EXPECT_TRUE(status->isVisible());
         EXPECT_FALSE(Form->Action(QStringLiteral("ShowStatusBarInFullScreenAction"))->isEnabled());
+    }
+}
+
+TEST_F(ViewCommandsTest, SidePanelGroupFollowsFullScreen)
+{
+    TSidePanelGroup* group = Form->findChild<TSidePanel*>()->Group(TSidePanel::FullScreenGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->Body(), nullptr);
+    EXPECT_TRUE(group->isHidden());
+    Trigger("ToggleFullscreenAction");
+    EXPECT_FALSE(group->isHidden());
+    EXPECT_TRUE(group->IsOpen());
+    // Its buttons are the full-screen commands; the first one leaves again.
+    auto* leave = group->Body()->findChild<QToolButton*>(QStringLiteral("ToggleFullscreenButton"));
+    ASSERT_NE(leave, nullptr);
+    EXPECT_TRUE(leave->isChecked());
+    EXPECT_TRUE(group->Body()->findChild<QToolButton*>(QStringLiteral("ShowStatusBarInFullScreenButton"))->isEnabled());
+    leave->click();
+    EXPECT_FALSE(Form->Action(QStringLiteral("ToggleFullscreenAction"))->isChecked());
+    EXPECT_TRUE(group->isHidden());
+    EXPECT_FALSE(group->IsOpen());
+}
+
+// The fake engine with a cookie store that answers when the test says so.
+class TCookieFactory : public TFakeWebViewFactory, public IEngineProfile {
+public:
+    QString CacheDataFolder() override { return {}; }
+    void ClearHttpCache() override {}
+    QList<QNetworkCookie> Cookies() override { return {}; }
+    void DeleteAllCookies(std::function<void()> done) override { Pending = std::move(done); }
+    std::function<void()> Pending;
+};
+
+TEST(ExitCookies, HourglassUntilTheStoreIsDoneOrDropsTheRequest)
+{
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        TCookieFactory factory;
+        TScriptedDialogs dialogs;
+        auto form = std::make_unique<TMainForm>(factory, dialogs);
+        form->show();
+        form->MutableSettings().DeleteCookiesWhenExit = true;
+        form->CloseWithoutAsking();
+        ASSERT_TRUE(factory.Pending);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        if (answers)
+            std::exchange(factory.Pending, nullptr)();
+        else
+            factory.Pending = nullptr;  // the profile went first
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        form.reset();
     }
 }
 
