@@ -55,7 +55,7 @@ std::optional<TScriptResult> RunAndWait(IWebView* view, const QString& resource,
 {
     std::optional<TScriptResult> answer;
     view->RunScript(resource, input, [&](const TScriptResult& result) { answer = result; }, 5000);
-    QTest::qWaitFor([&] { return answer.has_value(); }, 6000);
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, 6000);
     return answer;
 }
 
@@ -111,7 +111,8 @@ int main(int argc, char** argv)
     bool ok = true;
     KivoTest::THttpServer server;
     server.AddPage("/zoom", QStringLiteral("Zoom"),
-                   QStringLiteral("<h1>Vergrößerung</h1><p>Ein Absatz Text mit <a href='#'>einem Link</a>.</p>"
+                   // Without margins the top left corner shows text even at 2000 %.
+                   QStringLiteral("<style>body,h1{margin:0}</style><h1>Vergrößerung</h1><p>Ein Absatz Text mit <a href='#'>einem Link</a>.</p>"
                                   "<img width=40 height=20 style='background:navy'>"));
     TWebEngineFactory factory;
     TScriptedDialogs dialogs;
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     form.setGeometry(60, 60, 1000, 650);
     (void)QTest::qWaitForWindowExposed(&form);
     IWebView* view = form.OpenInNewPage(server.Url(QStringLiteral("/zoom")).toString());
-    QTest::qWaitFor([&] { return !view->IsLoading() && !view->Title().isEmpty(); }, 15000);
+    ok &= QTest::qWaitFor([&] { return !view->IsLoading() && !view->Title().isEmpty(); }, 15000);
     TBrowserClass* page = form.BrowserList().GetActiveClass();
     page->SetZoom(300);
     form.ViewCommands().SetZoomComboBox(300);
@@ -133,10 +134,10 @@ int main(int argc, char** argv)
     ok &= WaitPainted(view, 100);
 
     form.Action(QStringLiteral("ToggleFullscreenAction"))->trigger();
-    QTest::qWaitFor([&] { return form.isFullScreen() && form.geometry() == form.screen()->geometry(); }, 5000);
+    ok &= QTest::qWaitFor([&] { return form.isFullScreen() && form.geometry() == form.screen()->geometry(); }, 5000);
     ok &= SaveScreen(folder, "fullscreen.png", WaitPainted(view, 100, true));
     form.Action(QStringLiteral("ToggleFullscreenAction"))->trigger();
-    QTest::qWaitFor([&] { return !form.isFullScreen(); }, 5000);
+    ok &= QTest::qWaitFor([&] { return !form.isFullScreen(); }, 5000);
     ok &= WaitPainted(view, 100, true);
 
     // The pointer below the bars hides them and brings the floating toolbar.
