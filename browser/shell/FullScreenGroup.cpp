@@ -16,8 +16,6 @@ TFullScreenGroup::TFullScreenGroup(TActionRegistry& actions, QWidget* parent)
     layout->setSpacing(1);
     for (const char* name : {"ToggleFullscreenAction", "ShowStatusBarInFullScreenAction", "ShowButtonsInFullScreenAction"}) {
         QAction* action = actions.Action(QString::fromLatin1(name));
-        if (!action)
-            continue;
         // The button takes text, tick and enabled state from its command.
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("Action"), QStringLiteral("Button")));
