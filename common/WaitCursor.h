@@ -3,7 +3,10 @@
 // The busy cursor over the whole program while some work runs. It goes back
 // exactly once: at Release or when the object goes, whichever comes first, so
 // that work ending by any road (done, dropped, thrown) leaves no hourglass.
+// Without a graphical application (tools, tests) it does nothing.
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <utility>
@@ -12,7 +15,12 @@ namespace Kivo {
 
 class TWaitCursor {
 public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    TWaitCursor()
+        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     ~TWaitCursor() { Release(); }
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
@@ -24,7 +32,7 @@ public:
     }
 
 private:
-    bool m_shown = true;
+    bool m_shown;
 };
 
 }  // namespace Kivo

@@ -7,6 +7,7 @@
 #include "browser/pages/PageSnapshot.h"
 #include "browser/pages/engine/WebView.h"
 #include "browser/settings/XIniClass.h"
+#include "common/WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,15 +20,6 @@
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
-
-// The hourglass for the time of one operation, restored on every way out.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -73,7 +65,7 @@ IWebView* TBrowserList::AddNewBrowserInstance(const QString& address, bool autoL
             m_host.OpenFTPperURL(address);
             return;
         }
-        TWaitCursor wait;
+        const Kivo::TWaitCursor wait;
         if (!m_host.OpenInNewWindowChecked() && !m_pages.empty()) {
             result = GetActive();
             if (result) {
@@ -223,7 +215,7 @@ void TBrowserList::DeleteSelectedBrowserInstance(int index)
             closing->CloseAfterDialog();
             return;
         }
-        TWaitCursor wait;
+        const Kivo::TWaitCursor wait;
         std::unique_ptr<TBrowserClass> page = std::move(m_pages[static_cast<size_t>(index)]);
         m_pages.erase(m_pages.begin() + index);
         IWebView* view = page->WebBrowser();

@@ -10,6 +10,7 @@
 #include "browser/shell/DialogService.h"
 #include "browser/shell/HistoryStore.h"
 #include "common/DesktopServices.h"
+#include "common/WaitCursor.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -47,13 +48,6 @@ QString TimeText(const QDateTime& time)
 {
     return time.isValid() ? QLocale().toString(time.toLocalTime(), QLocale::ShortFormat) : QString();
 }
-
-// Restores the cursor however the work ends.
-class TWaitCursor {
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -313,7 +307,7 @@ TCacheStore::TRow TCacheForm::VisitRow(const QString& address, const QDateTime& 
 void TCacheForm::RefreshClick()
 {
     Kivo::Guarded(m_parts.Log, "TCacheForm.RefreshClick", [&] {
-        const TWaitCursor wait;
+        const Kivo::TWaitCursor wait;
         QTreeWidget* view = ui->CacheView;
         view->setUpdatesEnabled(false);
         const bool sorting = view->isSortingEnabled();

@@ -172,6 +172,10 @@ TOptionsForm::TOptionsForm(IDialogService& dialogs, TActions actions, QWidget* p
         });
     });
     connect(ui->RebuildIconCacheBtn, &QPushButton::clicked, this, &TOptionsForm::RebuildIconCacheBtnClick);
+    connect(ui->SetStandardEditorBtn, &QPushButton::clicked, this, [this] {
+        if (m_actions.SetStandardEditor)
+            m_actions.SetStandardEditor();
+    });
     ApplyCodeTexts();
     ShowPage(QStringLiteral("AllgemeinPage"));
 }
@@ -198,10 +202,11 @@ void TOptionsForm::ApplyCodeTexts()
     if (scriptDebugger)
         ui->MainCheckList->item(kScriptDebuggerRow)->setCheckState(m_actions.ScriptDebuggerOn() ? Qt::Unchecked
                                                                                                : Qt::Checked);
-    for (QWidget* control : QList<QWidget*>{ui->maxConnSpinEdit, ui->SetStandardEditorBtn}) {
-        control->setEnabled(false);
-        control->setToolTip(LangText(344));
-    }
+    ui->maxConnSpinEdit->setEnabled(false);
+    ui->maxConnSpinEdit->setToolTip(LangText(344));
+    const bool editor = bool(m_actions.SetStandardEditor);
+    ui->SetStandardEditorBtn->setEnabled(editor);
+    ui->SetStandardEditorBtn->setToolTip(editor ? QString() : LangText(344));
     const bool iconCache = bool(m_actions.RebuildIconCache);
     ui->RebuildIconCacheBtn->setEnabled(iconCache && !m_iconCacheRunning);
     ui->RebuildIconCacheBtn->setToolTip(iconCache ? QString() : LangText(344));

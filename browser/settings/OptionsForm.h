@@ -43,6 +43,8 @@ public:
         // switching them (both or neither).
         std::function<bool()> ScriptDebuggerOn;
         std::function<void(bool)> SetScriptDebugger;
+        // Chooses the program that shows page sources.
+        std::function<void()> SetStandardEditor;
         // Why this desktop has no global hot key; empty where it has one.
         QString HotKeyUnavailable;
     };

@@ -7,6 +7,7 @@
 #include "browser/settings/XIniHost.h"
 #include "common/SettingFileLock.h"
 #include "common/SettingFiles.h"
+#include "common/WaitCursor.h"
 
 #include "Version.h"
 
@@ -169,26 +170,6 @@ QString SavedPageTitle(const QString& title)
 {
     return SafeLineStart(TRecordLine::CleanField(title).trimmed());
 }
-
-class TWaitCursor {
-public:
-    TWaitCursor()
-        : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_set)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TWaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-    bool m_set;
-};
 
 QString MessageOf(const std::exception& error)
 {
@@ -392,7 +373,7 @@ bool TXIniClass::SaveToINI(const QStringList& searchWords, const QStringList& ty
             qCWarning(lcXIni).noquote() << LanguagePack().Format(692, {reason});
         return false;
     }
-    const TWaitCursor waitCursor;
+    const Kivo::TWaitCursor waitCursor;
     try {
         Version = CurrentVersion();
         // Read anew under the lock: what another program wrote since our load is kept.

@@ -595,6 +595,7 @@ void TMainForm::OptionenActionExecute()
         };
         actions.RebuildIconCache = [this](std::function<void(bool)> done) { m_systemCommands->IconCache(std::move(done)); };
         actions.ScriptDebuggerOn = [this] { return m_systemCommands->GetScriptDebugStatus(); };
+        actions.SetStandardEditor = [this] { Action(QStringLiteral("SetStandardEditorAction"))->trigger(); };
         actions.SetScriptDebugger = [this](bool on) {
             m_systemCommands->ToggleScriptDebugger(on);
             SaveSettingsModel();

@@ -74,7 +74,7 @@ QString TSystemCommands::KeyboardPage(const QString& title, const QString& appli
     });
     QString html = QStringLiteral(
                        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title><style>"
-                       "body{font-family:Verdana,Tahoma,Arial;color:navy;background:white;font-size:10pt}"
+                       "body{font-family:Verdana,Tahoma,Arial,sans-serif;color:navy;background:white;font-size:10pt}"
                        "a{color:navy}fieldset{width:420px;margin:16px auto;border:1px solid navy}"
                        "table{width:400px;margin:0 auto;border-collapse:collapse}td{vertical-align:top}"
                        "</style></head><body>"

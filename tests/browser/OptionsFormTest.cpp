@@ -507,4 +507,16 @@ TEST_F(OptionsFormTest, IconCacheButtonRunsTheMenuCacheRefresh)
     }
 }
 
+TEST_F(OptionsFormTest, SourceEditorButtonAsksForTheProgram)
+{
+    Start();
+    Dialogs.Questions.clear();
+    TOptionsForm* options = Open();
+    auto* button = Control<QPushButton>(options, "SetStandardEditorBtn");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(Dialogs.Questions, QStringList{LangText(91)}) << "the file question of the source editor command";
+    Control<QPushButton>(options, "CancelButton")->click();
+}
+
 }  // namespace
