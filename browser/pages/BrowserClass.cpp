@@ -19,6 +19,22 @@
 
 namespace {
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
+
+// A tab bar lays itself out and repaints on every text or icon it is given, also
+// an unchanged one, and with it the window (the engine view makes the whole window
+// compose as one picture); page loads set the same caption at each progress step.
+void SetTabText(QTabWidget* tabs, int index, const QString& text)
+{
+    if (tabs->tabText(index) != text)
+        tabs->setTabText(index, text);
+}
+
+void SetTabIcon(QTabWidget* tabs, int index, const QIcon& icon)
+{
+    if (tabs->tabIcon(index).cacheKey() != icon.cacheKey())
+        tabs->setTabIcon(index, icon);
+}
+
 }  // namespace
 
 TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebViewFactory& factory,
@@ -228,7 +244,7 @@ void TBrowserClass::SetTabName()
         // Tab texts keep a single "&" as a mnemonic; double it to show it.
         QString caption = TabCaption(Title, m_host.Settings().TabCaptionSize);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        tabs->setTabText(index, caption);
+        SetTabText(tabs, index, caption);
         tabs->setTabToolTip(index, Title);
     });
 }
@@ -322,7 +338,7 @@ void TBrowserClass::WebBrowserProgressChange(int progress, int maximum)
                 entry->setText(0, percent + LangText(338));
                 const int index = m_host.BrowserPageControl()->indexOf(m_tabSheet);
                 if (index >= 0)
-                    m_host.BrowserPageControl()->setTabText(index, percent + LangText(338));
+                    SetTabText(m_host.BrowserPageControl(), index, percent + LangText(338));
             }
         }
         if (IsActive() && maximum > 0)
@@ -541,8 +557,10 @@ void TBrowserClass::ShowFavIcon()
         QTabWidget* tabs = m_host.BrowserPageControl();
         const int tab = tabs->indexOf(m_tabSheet);
         if (tab >= 0)
-            tabs->setTabIcon(tab, icon);
-        if (QTreeWidgetItem* entry = ListEntry())
+            SetTabIcon(tabs, tab, icon);
+        // An item takes every icon as a change (icons do not compare).
+        QTreeWidgetItem* entry = ListEntry();
+        if (entry && entry->icon(0).cacheKey() != icon.cacheKey())
             entry->setIcon(0, icon);
     });
 }

@@ -61,7 +61,10 @@ QString TAddressBar::Text() const
 
 void TAddressBar::SetText(const QString& text)
 {
-    m_combo->setEditText(text);
+    // A line edit takes every text as new (repaint, cursor to the end); pages
+    // show their address again at each change of their loading state.
+    if (m_combo->currentText() != text)
+        m_combo->setEditText(text);
 }
 
 void TAddressBar::ReloadList()

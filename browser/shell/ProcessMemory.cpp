@@ -177,11 +177,13 @@ std::optional<qint64> TProcessMemoryReader::ReadPss(int pid) const
     at += data.at(at) == '\n' ? 5 : 4;
     while (at < data.size() && (data.at(at) == ' ' || data.at(at) == '\t'))
         ++at;
+    // At most 12 digits (under a petabyte): the kernel writes far fewer, and a
+    // longer number is no figure to count in bytes.
     qint64 kb = 0;
     const qsizetype first = at;
-    while (at < data.size() && data.at(at) >= '0' && data.at(at) <= '9' && kb < (qint64(1) << 50))
+    while (at < data.size() && data.at(at) >= '0' && data.at(at) <= '9' && at - first < 12)
         kb = kb * 10 + (data.at(at++) - '0');
-    if (at == first)
+    if (at == first || (at < data.size() && data.at(at) >= '0' && data.at(at) <= '9'))
         return std::nullopt;
     return kb * 1024;
 }

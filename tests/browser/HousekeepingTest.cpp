@@ -208,6 +208,11 @@ TEST(ProcessMemoryTest, TreeAndPss)
     EXPECT_EQ(reader.ReadPss(100), 4000 * 1024);
     EXPECT_EQ(reader.ReadPss(103), std::nullopt);
     EXPECT_EQ(reader.ReadPss(102), std::nullopt);
+    // A figure too long to be one: unreadable, not a wrapped-around count.
+    proc.Write(QStringLiteral("106/smaps_rollup"), "Pss: 11111111111111111111111111 kB\n");
+    EXPECT_EQ(reader.ReadPss(106), std::nullopt);
+    proc.Write(QStringLiteral("106/smaps_rollup"), "Pss: 999999999999 kB\n");
+    EXPECT_EQ(reader.ReadPss(106), qint64(999999999999) * 1024);
 
     const TMemoryReading reading = reader.Read(100);
     EXPECT_TRUE(reading.Ok);
