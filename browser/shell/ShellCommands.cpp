@@ -136,6 +136,10 @@ void TShellCommands::BindActions()
     }
     connect(actions.Action(QStringLiteral("DeleteHistoryAction")), &QAction::triggered, this, [this] {
         Kivo::Guarded(m_log, "TMainForm.DeleteHistoryActionExecute", [&] {
+            if (m_dialogs.ShowDialogBox(m_parts.Window, QString(), LangText(560), TDialogType::Question,
+                                        QMessageBox::Yes | QMessageBox::No)
+                != QMessageBox::Yes)
+                return;
             if (m_parts.ClearHistory)
                 m_parts.ClearHistory();
         });

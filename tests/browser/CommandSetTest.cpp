@@ -12,9 +12,12 @@
 #include "browser/shell/CommandSet.h"
 #include "browser/shell/DataMenu.h"
 #include "browser/shell/DataMenus.h"
+#include "browser/shell/HistoryStore.h"
 #include "browser/shell/MainForm.h"
 #include "browser/shell/MenuBuilder.h"
 #include "browser/shell/MenuCaptions.h"
+#include "browser/settings/LanguagePack.h"
+#include "browser/shell/SideViews.h"
 #include "browser/shell/CustomizeToolbarForm.h"
 #include "browser/shell/ToolbarLayout.h"
 #include "common/SettingFiles.h"
@@ -167,6 +170,21 @@ TEST_F(CommandSetTest, EveryCommandOnceWithCaptionShortcutAndHandlerOrReason)
         bar.append(entry->menu() ? entry->menu()->objectName() : QString());
     EXPECT_EQ(bar, TMenuBuilder::BarOrder());
     EXPECT_EQ(bar.size(), 13);
+}
+
+TEST_F(CommandSetTest, DeletingTheHistoryAsksFirst)
+{
+    Start();
+    Form->AddToHistory(QStringLiteral("http://127.0.0.1:1/a"), QStringLiteral("A"));
+    THistoryStore& history = Form->SideViews().History();
+    ASSERT_EQ(history.Count(), 1);
+    Dialogs.Answers = {QMessageBox::No};
+    Form->Action(QStringLiteral("DeleteHistoryAction"))->trigger();
+    EXPECT_EQ(Dialogs.Questions, QStringList{LangText(560)});
+    EXPECT_EQ(history.Count(), 1) << "No keeps the history";
+    Dialogs.Answers = {QMessageBox::Yes};
+    Form->Action(QStringLiteral("DeleteHistoryAction"))->trigger();
+    EXPECT_EQ(history.Count(), 0);
 }
 
 TEST_F(CommandSetTest, DataMenusKeepTheirHeadsAndSurviveARebuildFromTheirOwnEntry)
