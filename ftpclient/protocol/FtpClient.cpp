@@ -23,8 +23,13 @@ namespace {
 constexpr qint64 ChunkSize = 256 * 1024;
 // Download: what the data socket holds before the kernel makes the server wait.
 constexpr qint64 ReadBufferSize = 1024 * 1024;
-// Upload: keep at most this much queued in the socket.
-constexpr qint64 MaxQueued = 1024 * 1024;
+// Upload: read in pieces of this size and keep at most this much queued in
+// the socket, plain and encrypted bytes together. Blocks of a mebibyte and
+// more made the allocator hand back and fault in fresh memory on every pass
+// (ten times the CPU time of a TLS upload, measured); below that the memory
+// is reused.
+constexpr qint64 UploadChunkSize = 128 * 1024;
+constexpr qint64 MaxQueued = 512 * 1024;
 
 // Accepts active-mode data connections as TLS-capable sockets: the client is
 // the TLS client of every data connection, whichever side opened it.
@@ -670,6 +675,17 @@ void TFtpClient::StartDataTls(QSslSocket* socket)
     socket->startClientEncryption();
 }
 
+qint64 TFtpClient::QueuedBytes() const
+{
+    // A TLS socket holds plain bytes until it encrypts them, and the
+    // encrypted ones until the kernel takes them; counting only the plain
+    // ones would read and encrypt the whole file ahead into memory.
+    qint64 queued = m_data->bytesToWrite();
+    if (const auto* ssl = qobject_cast<const QSslSocket*>(m_data.data()))
+        queued += ssl->encryptedBytesToWrite();
+    return queued;
+}
+
 bool TFtpClient::DataReady() const
 {
     if (!m_data || m_data->state() != QAbstractSocket::ConnectedState)
@@ -696,6 +712,10 @@ void TFtpClient::AttachDataSocket(QTcpSocket* socket)
             Wake();
     });
     connect(socket, &QTcpSocket::bytesWritten, this, &TFtpClient::Activity);
+    // On a TLS socket bytesWritten reports bytes encrypted, not bytes sent:
+    // the upload waits for those that really left.
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::disconnected, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
 }
@@ -853,16 +873,19 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
                 }
             } else if (started && DataReady() && !sourceDone) {
                 // Data goes out only after the server announced the transfer.
-                while (m_data->bytesToWrite() < MaxQueued) {
-                    chunk = device->read(ChunkSize);
-                    if (chunk.isEmpty()) {
-                        if (!device->atEnd())
+                // One buffer for the whole upload: the socket copies what it gets.
+                if (chunk.size() != UploadChunkSize)
+                    chunk.resize(UploadChunkSize);
+                while (QueuedBytes() < MaxQueued) {
+                    const qint64 n = device->read(chunk.data(), UploadChunkSize);
+                    if (n <= 0) {
+                        if (n < 0 || !device->atEnd())
                             localError = QStringLiteral("Cannot read the local file: ") + device->errorString();
                         sourceDone = true;
                         break;
                     }
-                    m_data->write(chunk);
-                    count += chunk.size();
+                    m_data->write(chunk.constData(), n);
+                    count += n;
                     if (reportProgress && OnProgress) {
                         OnProgress(count, abort);
                         if (!Current(gen))

@@ -193,6 +193,8 @@ private:
     bool AcceptDataConnection();
     void AttachDataSocket(QTcpSocket* socket);
     bool DataReady() const;
+    // Upload bytes written to the data socket that the kernel has not taken yet.
+    qint64 QueuedBytes() const;
     bool ReplaceWithDownload(QTemporaryFile& file, const QString& localFile);
     void DrainData();
     void CloseData();
