@@ -20,15 +20,14 @@
 
 namespace {
 
-constexpr qint64 ChunkSize = 256 * 1024;
+// Data moves in pieces of this size. Buffers of a mebibyte and more made the
+// allocator hand back and fault in fresh memory on every pass (ten times the
+// CPU time of a TLS transfer, measured); below that the memory is reused.
+constexpr qint64 ChunkSize = 128 * 1024;
 // Download: what the data socket holds before the kernel makes the server wait.
-constexpr qint64 ReadBufferSize = 1024 * 1024;
-// Upload: read in pieces of this size and keep at most this much queued in
-// the socket, plain and encrypted bytes together. Blocks of a mebibyte and
-// more made the allocator hand back and fault in fresh memory on every pass
-// (ten times the CPU time of a TLS upload, measured); below that the memory
-// is reused.
-constexpr qint64 UploadChunkSize = 128 * 1024;
+constexpr qint64 ReadBufferSize = 512 * 1024;
+// Upload: keep at most this much queued in the socket, plain and encrypted
+// bytes together.
 constexpr qint64 MaxQueued = 512 * 1024;
 
 // Accepts active-mode data connections as TLS-capable sockets: the client is
@@ -874,10 +873,10 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
             } else if (started && DataReady() && !sourceDone) {
                 // Data goes out only after the server announced the transfer.
                 // One buffer for the whole upload: the socket copies what it gets.
-                if (chunk.size() != UploadChunkSize)
-                    chunk.resize(UploadChunkSize);
+                if (chunk.size() != ChunkSize)
+                    chunk.resize(ChunkSize);
                 while (QueuedBytes() < MaxQueued) {
-                    const qint64 n = device->read(chunk.data(), UploadChunkSize);
+                    const qint64 n = device->read(chunk.data(), ChunkSize);
                     if (n <= 0) {
                         if (n < 0 || !device->atEnd())
                             localError = QStringLiteral("Cannot read the local file: ") + device->errorString();
