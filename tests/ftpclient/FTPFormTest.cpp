@@ -118,6 +118,10 @@ TEST(FTPCommandLine, LoginFlagAndHostField)
     EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"abc", "/login"}).WaitForLogin);
+    // An ftps: address from the browser, or alone from the desktop.
+    EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/ftps", "/login"}).ImplicitTls);
+    EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).ImplicitTls);
+    EXPECT_TRUE(TFTPCommandLine::Parse({"ftps://h/"}).ImplicitTls);
     EXPECT_EQ(TFTPCommandLine::Parse({"ftp://anna:secret@h/"}).StartUser, QStringLiteral("anna"));
 
     struct TCase {
