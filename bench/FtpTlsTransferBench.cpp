@@ -25,7 +25,12 @@
 
 namespace {
 
-constexpr qint64 FileSize = 1024LL * 1024 * 1024;
+// 1 GiB; KIVO_BENCH_FILE_MIB sets another size (the same for both clients).
+const qint64 FileSize = [] {
+    bool ok = false;
+    const int mib = qEnvironmentVariableIntValue("KIVO_BENCH_FILE_MIB", &ok);
+    return (ok && mib > 0 ? mib : 1024) * 1024LL * 1024;
+}();
 
 struct TSetup {
     QTemporaryDir Dir;

@@ -9,12 +9,17 @@
 #include <QSignalBlocker>
 
 #include <exception>
+#include <iterator>
 
 Q_LOGGING_CATEGORY(lcManagerForm, "kivo.managerform")
 
 namespace {
 
 const QString kAnonymousUser = QStringLiteral("anonymous");
+// Indexed by the TFTPInformation::kSecurity values.
+constexpr const char* kSecurityChoices[] = {"Nur unverschlüsseltes FTP", "TLS, wenn angeboten", "TLS verlangen",
+                                            "Implizites TLS (Port 990)"};
+static_assert(std::size(kSecurityChoices) == TFTPInformation::kSecurityImplicit + 1);
 constexpr QSize kMinimumSize(530, 337);
 
 bool AskYesNo(QWidget* parent, const QString& question)
@@ -44,6 +49,7 @@ TManagerForm::TManagerForm(QWidget* parent)
     , m_confirm(AskYesNo)
 {
     m_ui->setupUi(this);
+    FillSecurityCombo(m_ui->SecurityCombo);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setFixedSize(sizeHint().expandedTo(kMinimumSize));
 
@@ -109,6 +115,13 @@ void TManagerForm::FormShow()
     ShowEntry(0);
     LockFields();
     SetViewMode();
+}
+
+void TManagerForm::FillSecurityCombo(QComboBox* combo)
+{
+    combo->clear();
+    for (const char* choice : kSecurityChoices)
+        combo->addItem(QString::fromUtf8(choice));
 }
 
 std::array<QLineEdit*, 5> TManagerForm::TextFields() const

@@ -16,6 +16,7 @@
 namespace Ui {
 class TManagerForm;
 }
+class QComboBox;
 class QLineEdit;
 
 class TManagerForm : public QDialog {
@@ -35,6 +36,11 @@ public:
                           const QString& anonymousPassword = QString());
 
     void SetConfirmFunction(TConfirmFunction confirm);
+
+    // Fills a combo box with the ways a site can be secured, in the order of
+    // the TFTPInformation::kSecurity values (the quick connect dialog shows
+    // the same choice).
+    static void FillSecurityCombo(QComboBox* combo);
 
     TFTPArray Sites;           // set before showing, read back after OK
     bool NewEntry = false;     // the fields hold a site that is not in the list yet

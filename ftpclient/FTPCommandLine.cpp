@@ -90,6 +90,7 @@ TFTPCommandLine TFTPCommandLine::Parse(const QStringList& arguments)
     try {
         result.BrowserPid = DecimalNumber(arguments.at(0), std::numeric_limits<int>::max());
         result.WaitForLogin = arguments.indexOf(QStringLiteral("/login"), 1) > 0;
+        result.ImplicitTls = arguments.indexOf(QStringLiteral("/ftps"), 1) > 0;
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             const QString& argument = arguments.at(i);
             if (argument.startsWith(QLatin1String("/c"))) {

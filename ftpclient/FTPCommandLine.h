@@ -1,12 +1,13 @@
 #pragma once
 
 // The command line of KivoFTP, one argument per element:
-//   KivoFTP [<browser pid> [/c<site index> | /c65535 | /url<host>[:<port>] /root<start folder>] [/login]]
+//   KivoFTP [<browser pid> [/c<site index> | /c65535 | /url<host>[:<port>] /root<start folder> [/ftps]] [/login]]
 //   KivoFTP ftp://[user[:password]@]host[:port][/folder]
 //   KivoFTP ftps://... (the same over implicit TLS, port 990 unless given)
 // The browser's pid names its channel; /c65535 asks for the quick connect
-// dialog; /login: the browser sends the login of the address over the channel
-// (never on the command line). An address alone comes from the desktop (the
+// dialog; /ftps: the address was an ftps: one (implicit TLS); /login: the
+// browser sends the login of the address over the channel (never on the
+// command line). An address alone comes from the desktop (the
 // program handles ftp: links); a password in it is not taken, the quick
 // connect dialog asks for it.
 
@@ -23,7 +24,7 @@ struct TFTPCommandLine {
     QString StartRoot = QStringLiteral("/");
     QString StartUser;          // user of an address given alone
     bool WaitForLogin = false;  // /login
-    bool ImplicitTls = false;   // an ftps: address
+    bool ImplicitTls = false;   // an ftps: address, or /ftps
     QStringList Errors;         // status lines when the command line does not parse
 
     // arguments without the program name.

@@ -52,6 +52,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A security choice as the settings and the dialogs store it (a kSecurity value).
+TFtpSecurity SecurityOf(int choice)
+{
+    return static_cast<TFtpSecurity>(
+        std::clamp(choice, TFTPInformation::kSecurityPlain, TFTPInformation::kSecurityImplicit));
+}
+
 QString CollapseSlashes(QString path)
 {
     while (path.contains(QLatin1String("//")))
@@ -670,10 +677,8 @@ QCoro::Task<void> TFTPForm::ConnectToFTP(int n)
         co_return;
     }
     const TFTPInformation site = m_sites.at(n);
-    const TFtpSecurity security = static_cast<TFtpSecurity>(
-        std::clamp(site.Security, TFTPInformation::kSecurityPlain, TFTPInformation::kSecurityImplicit));
     const bool ok = co_await m_engine->Connect(site.Host, QString::number(site.Port), n, site.Passive, site.RootDir,
-                                               site.PlainPassword(), site.User, security,
+                                               site.PlainPassword(), site.User, SecurityOf(site.Security),
                                                TFtpNameCodec::FromName(site.NameEncoding));
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
@@ -732,10 +737,9 @@ QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QS
         form->SetUser(user);
     if (!host.isEmpty())
         form->SetHost(host);
+    form->SetSecurity(static_cast<int>(security));  // implicit TLS brings port 990
     if (port > 0)
         form->SetPort(port);
-    else if (security == TFtpSecurity::Implicit)
-        form->SetPort(990);
     form->SetRootDir(dir.isEmpty() ? QStringLiteral("/") : dir);
     const int result = co_await m_dialogs->Run(form.get());
     if (!self || !form || m_closing || result != QDialog::Accepted)
@@ -750,7 +754,7 @@ QCoro::Task<void> TFTPForm::QuickConnect(QString host, int port, QString dir, QS
     const QString useUser = field.HasUser ? field.User : form->User().trimmed();
     const QString usePassword = field.HasPassword ? field.Password : form->Password();
     const bool ok = co_await m_engine->Connect(field.Host, QString::number(usePort), -1, form->Passive(),
-                                               form->RootDir(), usePassword, useUser, security);
+                                               form->RootDir(), usePassword, useUser, SecurityOf(form->Security()));
     if (!self || m_closing || !ok || !m_engine->IsConnected())
         co_return;
     ShowSecurity();

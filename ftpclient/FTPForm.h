@@ -93,7 +93,8 @@ public:
     void SetSplitterSize();
     void FormResize();
     QCoro::Task<void> ConnectToFTP(int n);
-    // The quick connect dialog prefilled; user preset when not empty.
+    // The quick connect dialog prefilled; user preset when not empty, the
+    // security choice preset to security.
     QCoro::Task<void> QuickConnect(QString host, int port, QString dir, QString user = QString(),
                                    TFtpSecurity security = TFtpSecurity::WhenOffered);
     // The connection the command line asks for with /url: with /login it first

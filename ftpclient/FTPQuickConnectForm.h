@@ -1,7 +1,7 @@
 #pragma once
 
-// The quick connect dialog: host, user, password, folder, port and passive
-// mode of a connection that is not saved.
+// The quick connect dialog: host, user, password, folder, port, security and
+// passive mode of a connection that is not saved.
 
 #include <QDialog>
 
@@ -23,12 +23,15 @@ public:
     void SetUser(const QString& user);
     void SetRootDir(const QString& dir);
     void SetPort(int port);
+    // One of the TFTPInformation::kSecurity values, as the connection manager offers them.
+    void SetSecurity(int security);
     QString Host() const;
     QString User() const;
     QString Password() const;
     QString RootDir() const;
     int Port() const;
     bool Passive() const;
+    int Security() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

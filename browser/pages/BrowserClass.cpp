@@ -277,7 +277,7 @@ void TBrowserClass::WebBrowserBeforeNavigate2(TNavigationRequest& request)
             return;
         }
         const QString scheme = request.Url.scheme().toLower();
-        if (scheme == QStringLiteral("ftp") && m_host.Settings().UseInternalFTP) {
+        if ((scheme == QStringLiteral("ftp") || scheme == QStringLiteral("ftps")) && m_host.Settings().UseInternalFTP) {
             // The FTP client takes the address; the page stays where it is.
             request.Cancel = true;
             m_host.OpenFTPperURL(address);

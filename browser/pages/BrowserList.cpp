@@ -61,7 +61,8 @@ IWebView* TBrowserList::AddNewBrowserInstance(const QString& address, bool autoL
             return;
         const QString upper = address.toUpper();
         if (m_host.Settings().UseInternalFTP
-            && (upper.startsWith(QStringLiteral("FTP:")) || upper.startsWith(QStringLiteral("FTP.")))) {
+            && (upper.startsWith(QStringLiteral("FTP:")) || upper.startsWith(QStringLiteral("FTPS:"))
+                || upper.startsWith(QStringLiteral("FTP.")))) {
             m_host.OpenFTPperURL(address);
             return;
         }

@@ -26,16 +26,22 @@ namespace {
 constexpr const char* kCommands[] = {"CreateNewFTPClientAction", "FTPQuickConnectAction", "CloseAllFTPClientsAction",
                                      "FTPConnectionManagerAction", "UseInternalFTPAction"};
 
-// "ftp://host/dir", "FTP:host/dir" and "ftp.host/dir" as one ftp: URL.
+// "ftp://host/dir", "FTP:host/dir" and "ftp.host/dir" as one ftp: URL;
+// "ftps://host/dir" and "FTPS:host/dir" as one ftps: URL.
 QUrl FTPUrl(const QString& address)
 {
     QString text = address.trimmed();
-    if (text.startsWith(QLatin1String("ftp:"), Qt::CaseInsensitive)) {
-        text = text.mid(4);
-        while (text.startsWith(QLatin1Char('/')))
-            text.remove(0, 1);
+    QString scheme = QStringLiteral("ftp");
+    for (const QLatin1String prefix : {QLatin1String("ftps:"), QLatin1String("ftp:")}) {
+        if (text.startsWith(prefix, Qt::CaseInsensitive)) {
+            scheme = prefix.chopped(1);
+            text = text.mid(prefix.size());
+            while (text.startsWith(QLatin1Char('/')))
+                text.remove(0, 1);
+            break;
+        }
     }
-    return QUrl(QStringLiteral("ftp://") + text, QUrl::TolerantMode);
+    return QUrl(scheme + QStringLiteral("://") + text, QUrl::TolerantMode);
 }
 
 }  // namespace
@@ -222,6 +228,8 @@ std::optional<TFTPClientControl::TLaunch> TFTPClientControl::LaunchForURL(const 
         folder = QStringLiteral("/");
     TLaunch launch;
     launch.Arguments = {QStringLiteral("/url") + host, QStringLiteral("/root") + folder};
+    if (url.scheme() == QLatin1String("ftps"))
+        launch.Arguments.append(QStringLiteral("/ftps"));  // implicit TLS
     launch.User = url.userName(QUrl::FullyDecoded);
     launch.Password = url.password(QUrl::FullyDecoded);
     launch.HasLogin = !launch.User.isEmpty();

@@ -20,11 +20,15 @@
 
 namespace {
 
-constexpr qint64 ChunkSize = 256 * 1024;
+// Data moves in pieces of this size. Buffers of a mebibyte and more made the
+// allocator hand back and fault in fresh memory on every pass (ten times the
+// CPU time of a TLS transfer, measured); below that the memory is reused.
+constexpr qint64 ChunkSize = 128 * 1024;
 // Download: what the data socket holds before the kernel makes the server wait.
-constexpr qint64 ReadBufferSize = 1024 * 1024;
-// Upload: keep at most this much queued in the socket.
-constexpr qint64 MaxQueued = 1024 * 1024;
+constexpr qint64 ReadBufferSize = 512 * 1024;
+// Upload: keep at most this much queued in the socket, plain and encrypted
+// bytes together.
+constexpr qint64 MaxQueued = 512 * 1024;
 
 // Accepts active-mode data connections as TLS-capable sockets: the client is
 // the TLS client of every data connection, whichever side opened it.
@@ -321,6 +325,7 @@ QCoro::Task<int> TFtpClient::OpenSession(quint64 gen)
     m_lastReply = {};
     m_features.clear();
     m_dataProtected = false;
+    m_dataTlsAfterCommand = false;
     m_certificateProblem.reset();
     m_codec.SetEncoding(m_nameEncoding);
     Q_EMIT Display(QStringLiteral("! Connecting to %1:%2").arg(m_hostName).arg(m_port));
@@ -670,6 +675,26 @@ void TFtpClient::StartDataTls(QSslSocket* socket)
     socket->startClientEncryption();
 }
 
+qint64 TFtpClient::QueuedBytes() const
+{
+    // A TLS socket holds plain bytes until it encrypts them, and the
+    // encrypted ones until the kernel takes them; counting only the plain
+    // ones would read and encrypt the whole file ahead into memory.
+    qint64 queued = m_data->bytesToWrite();
+    if (const auto* ssl = qobject_cast<const QSslSocket*>(m_data.data()))
+        queued += ssl->encryptedBytesToWrite();
+    return queued;
+}
+
+void TFtpClient::BeginDataTls(bool commandAnswered)
+{
+    if (!m_dataProtected || (m_dataTlsAfterCommand && !commandAnswered))
+        return;
+    auto* ssl = qobject_cast<QSslSocket*>(m_data.data());
+    if (ssl && ssl->state() == QAbstractSocket::ConnectedState && ssl->mode() == QSslSocket::UnencryptedMode)
+        StartDataTls(ssl);
+}
+
 bool TFtpClient::DataReady() const
 {
     if (!m_data || m_data->state() != QAbstractSocket::ConnectedState)
@@ -696,6 +721,10 @@ void TFtpClient::AttachDataSocket(QTcpSocket* socket)
             Wake();
     });
     connect(socket, &QTcpSocket::bytesWritten, this, &TFtpClient::Activity);
+    // On a TLS socket bytesWritten reports bytes encrypted, not bytes sent:
+    // the upload waits for those that really left.
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::disconnected, this, &TFtpClient::Activity);
     connect(socket, &QTcpSocket::errorOccurred, this, &TFtpClient::Activity);
 }
@@ -709,10 +738,7 @@ bool TFtpClient::AcceptDataConnection()
         // Only the server we talk to may open the data connection.
         if (!m_data && socket->peerAddress().isEqual(m_peer, QHostAddress::ConvertV4MappedToIPv4)) {
             AttachDataSocket(socket);
-            if (m_dataProtected) {
-                if (auto* ssl = qobject_cast<QSslSocket*>(socket))
-                    StartDataTls(ssl);
-            }
+            BeginDataTls(false);
             Activity();
         } else {
             Q_EMIT Display(QStringLiteral("! Data connection from %1 refused").arg(socket->peerAddress().toString()));
@@ -781,10 +807,8 @@ QCoro::Task<bool> TFtpClient::OpenDataConnection(quint64 gen)
         if (!alive)
             co_return false;
     }
-    // The handshake runs while the command goes out: some servers begin it
-    // only after the command.
-    if (m_dataProtected)
-        StartDataTls(socket);
+    // The handshake runs while the command goes out, as other clients do it.
+    BeginDataTls(false);
     co_return true;
 }
 
@@ -793,6 +817,26 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
 {
     if (!IsSafeArgument(command))
         co_return Fail(QStringLiteral("Command refused: it contains a line break or NUL"));
+    const bool tlsBeforeCommand = m_dataProtected && !m_dataTlsAfterCommand;
+    const bool ok = co_await TransferOnce(gen, command, direction, device, reportProgress, limit);
+    if (ok || !tlsBeforeCommand || !m_dataHandshakeFailed || !Current(gen) || !Connected())
+        co_return ok;
+    // Some servers begin the data connection's handshake only after the
+    // transfer command and drop a connection whose client began it first.
+    // Nothing has moved yet: once more, and for the rest of the session,
+    // with the handshake after the server's answer to the command.
+    m_dataTlsAfterCommand = true;
+    Q_EMIT Display(QStringLiteral("! TLS der Datenverbindung erst nach dem Befehl: neuer Versuch"));
+    if (!device->seek(0))
+        co_return Fail(QStringLiteral("Cannot read the local file again: ") + device->errorString());
+    m_errorText.clear();
+    co_return co_await TransferOnce(gen, command, direction, device, reportProgress, limit);
+}
+
+QCoro::Task<bool> TFtpClient::TransferOnce(quint64 gen, QString command, TDirection direction,
+                                           QIODevice* device, bool reportProgress, qint64 limit)
+{
+    m_dataHandshakeFailed = false;
     const bool opened = co_await OpenDataConnection(gen);
     if (!opened) {
         if (Current(gen))
@@ -818,6 +862,7 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
     std::optional<TFtpReply> final;
     bool dataDone = false;
     bool sourceDone = false;
+    bool closing = false;
     bool started = false;
     qint64 count = 0;
     QByteArray chunk;
@@ -836,6 +881,7 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
             co_return false;
         }
         AcceptDataConnection();
+        BeginDataTls(started);
         if (m_data && !dataDone) {
             bool abort = false;
             QString localError;
@@ -848,21 +894,26 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
                 if (localError.isEmpty() && !abort && m_data->state() == QAbstractSocket::UnconnectedState
                     && m_data->bytesAvailable() == 0) {
                     dataDone = true;
-                    if (m_dataProtected && !m_dataEncrypted)
+                    if (m_dataProtected && !m_dataEncrypted) {
                         localError = QStringLiteral("TLS-Handshake der Datenverbindung fehlgeschlagen");
+                        m_dataHandshakeFailed = true;
+                    }
                 }
             } else if (started && DataReady() && !sourceDone) {
                 // Data goes out only after the server announced the transfer.
-                while (m_data->bytesToWrite() < MaxQueued) {
-                    chunk = device->read(ChunkSize);
-                    if (chunk.isEmpty()) {
-                        if (!device->atEnd())
+                // One buffer for the whole upload: the socket copies what it gets.
+                if (chunk.size() != ChunkSize)
+                    chunk.resize(ChunkSize);
+                while (QueuedBytes() < MaxQueued) {
+                    const qint64 n = device->read(chunk.data(), ChunkSize);
+                    if (n <= 0) {
+                        if (n < 0 || !device->atEnd())
                             localError = QStringLiteral("Cannot read the local file: ") + device->errorString();
                         sourceDone = true;
                         break;
                     }
-                    m_data->write(chunk);
-                    count += chunk.size();
+                    m_data->write(chunk.constData(), n);
+                    count += n;
                     if (reportProgress && OnProgress) {
                         OnProgress(count, abort);
                         if (!Current(gen))
@@ -871,13 +922,29 @@ QCoro::Task<bool> TFtpClient::Transfer(quint64 gen, QString command, TDirection 
                     if (abort)
                         break;
                 }
-                if (sourceDone && localError.isEmpty())
-                    m_data->disconnectFromHost();  // flushes, then closes
+            }
+            if (direction == TDirection::Upload && sourceDone && !closing && localError.isEmpty()
+                && QueuedBytes() == 0) {
+                // Closed once every byte has left. A socket closed with
+                // unread bytes resets the connection, and the server loses
+                // what it has not read yet: the records a TLS server sends
+                // after the handshake (session tickets) are read first.
+                if (auto* ssl = qobject_cast<QSslSocket*>(m_data.data()); ssl && ssl->isEncrypted())
+                    ssl->waitForReadyRead(0);
+                if (m_data)
+                    m_data->disconnectFromHost();
+                closing = true;
             }
             if (direction == TDirection::Upload && m_data->state() == QAbstractSocket::UnconnectedState) {
                 dataDone = true;
-                if (!sourceDone && !final && localError.isEmpty())
+                // A connection closed before the file was sent is a failed
+                // upload, whatever the server answers (some say 226).
+                if (m_dataProtected && !m_dataEncrypted && localError.isEmpty()) {
+                    localError = QStringLiteral("TLS-Handshake der Datenverbindung fehlgeschlagen");
+                    m_dataHandshakeFailed = true;
+                } else if (!sourceDone && localError.isEmpty()) {
                     localError = QStringLiteral("The server closed the data connection");
+                }
             }
             if (abort || !localError.isEmpty()) {
                 if (!localError.isEmpty())

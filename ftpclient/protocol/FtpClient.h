@@ -186,13 +186,22 @@ private:
     QCoro::Task<bool> ReadFeatures(quint64 gen);
     void ControlSslErrors(const QList<QSslError>& errors);
     void StartDataTls(QSslSocket* socket);
+    // Starts the data connection's handshake when it is due: at once, or
+    // with a server that waits for it, once the command was answered.
+    void BeginDataTls(bool commandAnswered);
     QCoro::Task<bool> OpenDataConnection(quint64 gen);
+    // One transfer; when the server dropped the data connection during a
+    // handshake begun before the command, once more with the handshake after it.
     QCoro::Task<bool> Transfer(quint64 gen, QString command, TDirection direction, QIODevice* device,
                                bool reportProgress, qint64 limit);
+    QCoro::Task<bool> TransferOnce(quint64 gen, QString command, TDirection direction, QIODevice* device,
+                                   bool reportProgress, qint64 limit);
     QCoro::Task<bool> AbortTransfer(quint64 gen);
     bool AcceptDataConnection();
     void AttachDataSocket(QTcpSocket* socket);
     bool DataReady() const;
+    // Upload bytes written to the data socket that the kernel has not taken yet.
+    qint64 QueuedBytes() const;
     bool ReplaceWithDownload(QTemporaryFile& file, const QString& localFile);
     void DrainData();
     void CloseData();
@@ -216,6 +225,10 @@ private:
     QSet<QString> m_features;
     bool m_dataProtected = false;
     bool m_dataEncrypted = false;
+    // This session's server begins the data handshake only after the command.
+    bool m_dataTlsAfterCommand = false;
+    // The last transfer failed in the data connection's handshake.
+    bool m_dataHandshakeFailed = false;
     std::optional<TFtpCertificateProblem> m_certificateProblem;
     // The certificate the user accepted for this host and port.
     QString m_acceptedFor;

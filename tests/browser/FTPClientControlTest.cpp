@@ -57,6 +57,9 @@ TEST(FTPClientControlURL, ArgumentsAndLogin)
         {"ftp://h/x /c3", {"/urlh", "/root/x /c3"}, "", ""},
         // A later "ftp://" in the address is not where the address starts.
         {"ftp.example.org/?from=ftp://x", {"/urlftp.example.org", "/root/"}, "", ""},
+        // ftps: addresses ask for implicit TLS.
+        {"ftps://u:p@h:2990/x", {"/urlh:2990", "/root/x", "/ftps", "/login"}, "u", "p"},
+        {"FTPS:host/dir", {"/urlhost", "/root/dir", "/ftps"}, "", ""},
         {"  ", {}, "", ""},
     };
     for (const TCase& c : cases) {

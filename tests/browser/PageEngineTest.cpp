@@ -204,6 +204,10 @@ TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientAndThePageStays)
     EXPECT_EQ(Form->FtpRequests, QStringList{QStringLiteral("ftp://127.0.0.1/pub/")});
     Pause(300);
     EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/ftp-link")));
+    // An ftps: address goes the same way.
+    view->Load(QUrl(QStringLiteral("ftps://127.0.0.1/sicher/")));
+    ASSERT_TRUE(WaitUntil([&] { return Form->FtpRequests.size() == 2; }));
+    EXPECT_EQ(Form->FtpRequests.last(), QStringLiteral("ftps://127.0.0.1/sicher/"));
     EXPECT_EQ(List().Count(), Initial + 1);
 
     // Another scheme the engine cannot show is refused, not handed on.
@@ -213,7 +217,7 @@ TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientAndThePageStays)
         EXPECT_TRUE(WaitUntil([&] { return LogContains(QStringLiteral("angezeigt werden: ") + address); }, 10000))
             << address.toStdString();
     }
-    EXPECT_EQ(Form->FtpRequests.size(), 1);
+    EXPECT_EQ(Form->FtpRequests.size(), 2);
     EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/ftp-link")));
 }
 

@@ -8,6 +8,7 @@
 #include "ftpclient/FTPAskForm.h"
 #include "ftpclient/FTPCommandLine.h"
 #include "ftpclient/FTPListModel.h"
+#include "common/ManagerForm.h"
 #include "ftpclient/FTPQuickConnectForm.h"
 #include "ftpclient/TransferText.h"
 #include "support/FtpTestServer.h"
@@ -117,6 +118,10 @@ TEST(FTPCommandLine, LoginFlagAndHostField)
     EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x"}).WaitForLogin);
     EXPECT_FALSE(TFTPCommandLine::Parse({"abc", "/login"}).WaitForLogin);
+    // An ftps: address from the browser, or alone from the desktop.
+    EXPECT_TRUE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/ftps", "/login"}).ImplicitTls);
+    EXPECT_FALSE(TFTPCommandLine::Parse({"1234", "/urlh", "/root/x", "/login"}).ImplicitTls);
+    EXPECT_TRUE(TFTPCommandLine::Parse({"ftps://h/"}).ImplicitTls);
     EXPECT_EQ(TFTPCommandLine::Parse({"ftp://anna:secret@h/"}).StartUser, QStringLiteral("anna"));
 
     struct TCase {
@@ -398,6 +403,43 @@ TEST_F(FTPFormTest, QuickConnectFromTheCommandLineAndByTheCombo)
     Q_EMIT combo->activated(0);
     ASSERT_TRUE(WaitUntil([this] { return Form->windowTitle() == QStringLiteral("[one] - Kivo-FTP") && !Form->ServerBusy(); }));
     EXPECT_EQ(Server.ReceivedCommands().filter(QStringLiteral("QUIT")).size(), 1);
+}
+
+// The security chosen in the quick connect dialog is the session's: "TLS
+// required" against a server without TLS sends no login. The choice offers
+// what the connection manager offers, and implicit TLS brings port 990.
+TEST_F(FTPFormTest, QuickConnectSecurityChoice)
+{
+    QStringList choices;
+    QList<int> ports;
+    Dialogs->Answers.push_back([&](QDialog* dialog) {
+        auto* form = qobject_cast<TFTPQuickConnectForm*>(dialog);
+        auto* combo = form->findChild<QComboBox*>(QStringLiteral("SecurityCombo"));
+        for (int i = 0; i < combo->count(); ++i)
+            choices << combo->itemText(i);
+        ports << form->Port();
+        form->SetSecurity(TFTPInformation::kSecurityImplicit);
+        ports << form->Port();
+        form->SetSecurity(TFTPInformation::kSecurityRequired);
+        ports << form->Port();
+        form->findChild<QLineEdit*>(QStringLiteral("HostEdit"))
+            ->setText(QStringLiteral("user:secret@127.0.0.1:%1").arg(Server.Port()));
+        return int(QDialog::Accepted);
+    });
+    Open({QStringLiteral("1234"), QStringLiteral("/c65535")});
+    ASSERT_TRUE(WaitUntil([this] { return !StatusLines(*Form).filter(QStringLiteral("AUTH TLS abgelehnt")).isEmpty(); }));
+    EXPECT_FALSE(Form->Engine()->IsConnected());
+    EXPECT_TRUE(Server.ReceivedCommands().contains(QStringLiteral("AUTH TLS")));
+    EXPECT_TRUE(Server.ReceivedCommands().filter(QStringLiteral("USER")).isEmpty());
+
+    TManagerForm manager;
+    auto* managerCombo = manager.findChild<QComboBox*>(QStringLiteral("SecurityCombo"));
+    QStringList managerChoices;
+    for (int i = 0; i < managerCombo->count(); ++i)
+        managerChoices << managerCombo->itemText(i);
+    EXPECT_EQ(choices, managerChoices);
+    EXPECT_EQ(choices.size(), TFTPInformation::kSecurityImplicit + 1);
+    EXPECT_EQ(ports, (QList<int>{21, 990, 21}));
 }
 
 TEST_F(FTPFormTest, QuickConnectTakesLoginAndPortFromTheHostField)

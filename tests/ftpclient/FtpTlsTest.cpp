@@ -222,6 +222,37 @@ TEST_F(FtpTlsTest, ImplicitTlsListsAndDownloads)
     EXPECT_TRUE(commands.contains(QStringLiteral("DATA-TLS reused=1")));
 }
 
+// A server that begins the data connection's handshake only after the
+// transfer command (pyftpdlib's own data handler drops a connection whose
+// handshake comes first, and then answers an upload with 226): the first
+// transfer, an upload, is repeated with the handshake after the command, and
+// the rest of the session does so at once.
+TEST_F(FtpTlsTest, DataHandshakeAfterTheCommandForServersThatWaitForIt)
+{
+    TFtpTestServer::TOptions options = TlsOptions();
+    options.LateDataTls = true;
+    TFtpTestServer server(options);
+    ASSERT_TRUE(server.Start());
+    const QByteArray content = KivoTest::RandomBytes(300000);
+    PutFile(server.Root() + QStringLiteral("/f.bin"), content);
+    PutFile(m_local.filePath(QStringLiteral("up/g.bin")), content);
+    m_window.CertificateAnswers = {TCertificateAnswer::AcceptOnce};
+    ASSERT_TRUE(Connect(server, TFtpSecurity::Required));
+    EXPECT_TRUE(Await(m_engine.CopyFilesToServer({TFileList{QStringLiteral("g.bin"), content.size()}},
+                                                 m_local.filePath(QStringLiteral("up")))));
+    EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/g.bin")), content);
+    EXPECT_EQ(server.ReceivedCommands().filter(QStringLiteral("STOR")).size(), 2);
+    EXPECT_EQ(m_display.filter(QStringLiteral("neuer Versuch")).size(), 1);
+
+    Await(m_window.RefreshFTPTreeList());
+    EXPECT_TRUE(m_window.Captions.contains(QStringLiteral("f.bin")));
+    EXPECT_TRUE(Await(m_engine.CopyFileFromServer({TFileList{QStringLiteral("f.bin"), content.size()}}, m_local.path())));
+    EXPECT_EQ(ReadAll(m_local.filePath(QStringLiteral("f.bin"))), content);
+    EXPECT_TRUE(m_engine.IsConnected());
+    EXPECT_EQ(server.ReceivedCommands().filter(QStringLiteral("RETR")).size(), 1);
+    EXPECT_EQ(m_display.filter(QStringLiteral("neuer Versuch")).size(), 1);
+}
+
 TEST_F(FtpTlsTest, RequiredTlsAgainstAPlainServerSendsNoLogin)
 {
     TFtpTestServer server;

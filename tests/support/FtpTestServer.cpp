@@ -51,6 +51,8 @@ bool TFtpTestServer::Start()
         args << QStringLiteral("--tls") << CertificateFile();
         if (m_options.ImplicitTls)
             args << QStringLiteral("--implicit");
+        if (m_options.LateDataTls)
+            args << QStringLiteral("--late-data-tls");
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);

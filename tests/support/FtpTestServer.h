@@ -25,6 +25,9 @@ public:
         bool Tls = false;
         // With Tls: implicit TLS, encrypted from the first byte.
         bool ImplicitTls = false;
+        // With Tls: pyftpdlib's stock data handler, which drops a data
+        // connection whose handshake begins before the transfer command.
+        bool LateDataTls = false;
         // Offer MLST/MLSD in FEAT.
         bool Mlsd = false;
     };

@@ -12,6 +12,11 @@ first line on standard output. Faults on request:
                      (PEM); TLS required on control and data connections; each
                      secured data connection logs "DATA-TLS reused=0|1"
   --implicit         with --tls: implicit TLS, encrypted from the first byte
+  --late-data-tls    with --tls: pyftpdlib's own TLS_DTPHandler, which closes a
+                     data connection whose client begins the handshake before
+                     the transfer command (checked when the command comes,
+                     waiting 0.1 s for such bytes);
+                     ABOR drops a transfer still waiting for its connection
   --mlsd             offer MLST/MLSD (left out of FEAT otherwise); injected
                      lines are added to MLSD replies too
 Names go to and from the disk as bytes (surrogateescape), so names that are
@@ -40,6 +45,7 @@ def main():
     parser.add_argument("--tls", default="")
     parser.add_argument("--mlsd", action="store_true")
     parser.add_argument("--implicit", action="store_true")
+    parser.add_argument("--late-data-tls", action="store_true")
     args = parser.parse_args()
 
     inject_file = args.inject
@@ -87,6 +93,44 @@ def main():
                 self.secure_connection(self.ssl_context)
             return base.handle(self)
 
+        def _late_tls(self, method, line):
+            # A passive connection the client has opened is taken first, as
+            # a quicker server would have done it.
+            import select
+            acceptor = self._dtp_acceptor
+            if args.late_data_tls and self.data_channel is None and acceptor is not None:
+                if select.select([acceptor.socket.fileno()], [], [], 0.1)[0]:
+                    acceptor.handle_accept()
+            channel = self.data_channel
+            if args.late_data_tls and channel is not None and channel.spoke_first():
+                channel.close()
+                self.data_channel = None
+            return method(self, line)
+
+        def ftp_RETR(self, file):
+            return self._late_tls(base.ftp_RETR, file)
+
+        def ftp_STOR(self, file, mode="w"):
+            return self._late_tls(base.ftp_STOR, file)
+
+        def ftp_LIST(self, path):
+            return self._late_tls(base.ftp_LIST, path)
+
+        def ftp_MLSD(self, path):
+            return self._late_tls(base.ftp_MLSD, path)
+
+        def ftp_ABOR(self, line):
+            # pyftpdlib keeps a transfer that waits for its data connection
+            # past ABOR and runs it on the next one.
+            if args.late_data_tls:
+                for queued in (self._out_dtp_queue, self._in_dtp_queue):
+                    for item in queued or ():
+                        if hasattr(item, "close"):
+                            item.close()
+                self._out_dtp_queue = None
+                self._in_dtp_queue = None
+            return base.ftp_ABOR(self, line)
+
         def ftp_EPSV(self, line):
             if "EPSV" in refused:
                 self.respond("502 EPSV refused by the test server.")
@@ -123,7 +167,18 @@ def main():
             # A client may begin the data connection's handshake before it
             # sends the transfer command; the stock handler closes such a
             # connection as soon as it is polled.
+            def spoke_first(self):
+                # The stock handler drops a data connection on which bytes
+                # came before the transfer command as soon as it polls it.
+                # That poll is done when the command comes, with a moment's
+                # wait for bytes sent together with the command, so that the
+                # order of events does not decide.
+                import select
+                return not self._initialized and bool(select.select([self.socket.fileno()], [], [], 0.1)[0])
+
             def readable(self):
+                if args.late_data_tls:
+                    return TLS_DTPHandler.readable(self)
                 if self._ssl_accepting:
                     return True
                 if not self._initialized and not self.receive:
