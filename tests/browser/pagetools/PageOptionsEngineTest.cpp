@@ -50,6 +50,8 @@ protected:
         Pause(500);
     }
 
+    int OwnRequests() const;
+
     // A page with the options, loaded to its end.
     TBrowserClass* OpenWith(TDownloadOptions options)
     {
@@ -91,11 +93,24 @@ TEST_F(PageOptionsEngineTest, OfflineSendsNothing)
     IWebView* view = Form->BrowserList().AddNewBrowserInstance(Server.Url(QStringLiteral("/start")).toString());
     ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Start") && !view->IsLoading(); }));
     Form->BrowserList().GetActiveClass()->SetDownloadOptions(DLIMAGES | FORCEOFFLINE);
-    const int before = int(Server.Requests().size());
+    const int before = OwnRequests();
     view->Load(Server.Url(QStringLiteral("/seite")));
     ASSERT_TRUE(WaitUntil([&] { return !view->IsLoading(); }));
     Pause(500);
-    EXPECT_EQ(int(Server.Requests().size()), before);
+    QByteArrayList paths;
+    for (const KivoTest::THttpRequest& request : Server.Requests())
+        paths.append(request.Path);
+    EXPECT_EQ(OwnRequests(), before) << paths.join(' ').toStdString();
+}
+
+// What the page asked for, without the site icon that the profile may still
+// fetch for the first page after its load.
+int PageOptionsEngineTest::OwnRequests() const
+{
+    int count = 0;
+    for (const KivoTest::THttpRequest& request : Server.Requests())
+        count += request.Path != "/favicon.ico";
+    return count;
 }
 
 }  // namespace
