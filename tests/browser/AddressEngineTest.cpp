@@ -94,8 +94,9 @@ TEST_F(AddressEngineTest, FastSearchReachesTheEngineWithTheExactEncodedQuery)
     const QUrl sent(QString::fromLatin1("http://127.0.0.1:" + QByteArray::number(Server.Port()) + expected));
     ASSERT_TRUE(recorder.Saw(sent));
     for (const auto& [url, method] : recorder.Requests)
-        if (url == sent)
+        if (url == sent) {
             EXPECT_EQ(method, "GET");
+        }
 }
 
 TEST_F(AddressEngineTest, SearchDialogWithTwoEnginesReachesTheFixtureTwice)

@@ -61,8 +61,9 @@ TEST(FavoritesStore, NewFavoritesGetSafeNamesAndNeverOverwrite)
         const TFavoritesStore::TResult result = store.Add(Root(), c.Title, QStringLiteral("http://a.test/\r\nX=1"));
         ASSERT_TRUE(result.Ok) << c.Title.toStdString();
         EXPECT_EQ(QFileInfo(result.Path).absolutePath(), Root());
-        if (c.File)
+        if (c.File) {
             EXPECT_EQ(QFileInfo(result.Path).fileName(), QString::fromUtf8(c.File));
+        }
         EXPECT_LE(QFileInfo(result.Path).fileName().toUtf8().size(), 255);
         // One line: the address cannot add keys of its own.
         EXPECT_EQ(TFavoritesStore::ReadURL(result.Path), QStringLiteral("http://a.test/X=1"));

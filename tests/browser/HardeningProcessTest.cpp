@@ -203,8 +203,9 @@ TEST_F(HardeningProcessTest, AFailedSaveAtShutdownNeverBlocksTheEnd)
         QDir(logFolder).removeRecursively();
         QFile::remove(fileName);
         QDir(fileName).removeRecursively();
-        if (c.Folder)
+        if (c.Folder) {
             ASSERT_TRUE(QDir().mkpath(fileName));
+        }
         ASSERT_TRUE(StartWithPage("/save" + QByteArray::number(n++)));
         std::unique_ptr<TSettingFileLock> holder;
         if (!c.Folder) {

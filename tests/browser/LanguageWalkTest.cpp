@@ -463,9 +463,10 @@ TEST_F(LanguageWalkTest, EveryTextFollowsTheLanguageAtRunTime)
     EXPECT_EQ(englishStart.keys(), germanStart.keys());
     for (auto it = germanStart.cbegin(); it != germanStart.cend(); ++it) {
         const QString english = englishSwitched.value(it.key());
-        if (!kSameInBoth.contains(it.value()))
+        if (!kSameInBoth.contains(it.value())) {
             EXPECT_NE(english, it.value()) << "not translated: " << it.key().toStdString() << " = "
                                            << it.value().toStdString();
+        }
         EXPECT_EQ(germanAgain.value(it.key()), it.value()) << it.key().toStdString();
         EXPECT_EQ(englishStart.value(it.key()), english) << it.key().toStdString();
     }

@@ -85,8 +85,9 @@ TEST_F(MainFormSettingsTest, StartModes)
         PrepareSavedPages(QString::fromLatin1(c.Mode));
         Start();
         EXPECT_EQ(OpenAddresses(), c.Expected) << "RestoreOpenSites " << c.Mode;
-        if (!c.Expected.isEmpty())
+        if (!c.Expected.isEmpty()) {
             EXPECT_EQ(Form->BrowserList().GetActive(), Form->BrowserList().GetList(0)->WebBrowser());
+        }
         Form.reset();
     }
 }

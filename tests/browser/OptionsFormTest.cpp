@@ -207,8 +207,9 @@ TEST_F(OptionsFormTest, EveryControlReachesTheSettingFile)
         ASSERT_TRUE(after.contains(key)) << key.toStdString();
         EXPECT_EQ(after[key], OwnedValues(Form->Settings())[key]) << key.toStdString();
         // Without KivoFTP beside the program its switch stays off.
-        if (key != QStringLiteral("UseInternalFTP"))
+        if (key != QStringLiteral("UseInternalFTP")) {
             EXPECT_NE(after[key], before[key]) << "unchanged: " << key.toStdString();
+        }
     }
     EXPECT_EQ(stored.Aliases.size(), expected.AliasNames.size());
     EXPECT_EQ(stored.Aliases.last(), QStringLiteral("neu=http://neu.test/"));

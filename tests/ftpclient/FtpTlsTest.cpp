@@ -394,8 +394,9 @@ TEST(FtpNameCodec, RoundTripsAndRefusals)
         codec.SetEncoding(c.Encoding);
         const auto back = codec.Encode(codec.Decode(c.Bytes));
         EXPECT_EQ(back.has_value(), c.RoundTrips);
-        if (back)
+        if (back) {
             EXPECT_EQ(*back, c.Bytes);
+        }
     }
     TFtpNameCodec latin;
     latin.SetEncoding(TFtpNameEncoding::Windows1252);

@@ -120,10 +120,12 @@ TEST_F(CacheStoreEngineTest, ListsDecodesDeletesAndClearsTheEnginesEntries)
             EXPECT_EQ(row.Suffix, QStringLiteral("css"));
             EXPECT_EQ(TCacheStore::DecodedBody(row.LocalPath, 1 << 20), Css);
         }
-        if (row.Source.endsWith(QStringLiteral("/fehlt.js")))
+        if (row.Source.endsWith(QStringLiteral("/fehlt.js"))) {
             EXPECT_EQ(row.HttpStatus, 404);
-        if (row.Source.endsWith(QStringLiteral("/bild.png")))
+        }
+        if (row.Source.endsWith(QStringLiteral("/bild.png"))) {
             EXPECT_EQ(TCacheStore::DecodedBody(row.LocalPath, 1 << 20), kPng);
+        }
     }
 
     bool cookie = false;
@@ -135,8 +137,9 @@ TEST_F(CacheStoreEngineTest, ListsDecodesDeletesAndClearsTheEnginesEntries)
 
     // A deleted entry is fetched again.
     for (const TCacheStore::TRow& row : TCacheStore::ReadFolder(Factory->CacheDataFolder())) {
-        if (row.Source.endsWith(QStringLiteral("/bild.png")))
+        if (row.Source.endsWith(QStringLiteral("/bild.png"))) {
             ASSERT_TRUE(TCacheStore::DeleteEntry(Factory->CacheDataFolder(), QFileInfo(row.LocalPath).fileName()));
+        }
     }
     EXPECT_FALSE(TCacheStore::DeleteEntry(Factory->CacheDataFolder(), QStringLiteral("../index")));
     const int pictures = Server.RequestCount("/bild.png");

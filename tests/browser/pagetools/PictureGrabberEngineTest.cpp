@@ -182,8 +182,9 @@ TEST_F(PictureGrabberEngineTest, PicturesOfThePageAndItsFramesAreSavedByteForByt
               QStringList{QStringLiteral("Ziel")});
     // The pictures were asked for as the page would: with the page as Referer.
     for (const KivoTest::THttpRequest& request : Server.Requests()) {
-        if (request.Path == "/p/foto.jpg")
+        if (request.Path == "/p/foto.jpg") {
             EXPECT_EQ(request.Header("Referer"), Server.Url(QStringLiteral("/bilder")).toEncoded());
+        }
     }
 }
 
