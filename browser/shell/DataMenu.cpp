@@ -33,13 +33,8 @@ void TDataMenu::Clear()
         action->deleteLater();
     }
     // Entries after the fixed heads that are not ours (separators of earlier builds).
-    for (const TContainer& container : std::as_const(m_containers)) {
-        if (!container.Menu)
-            continue;
-        const QList<QAction*> entries = container.Menu->actions();
-        for (qsizetype i = container.FixedHeads; i < entries.size(); ++i)
-            container.Menu->removeAction(entries.at(i));
-    }
+    for (const TContainer& container : std::as_const(m_containers))
+        RemoveAfterHeads(container);
 }
 
 void TDataMenu::Forget()
@@ -85,13 +80,19 @@ bool TDataMenu::ContainersInOrder() const
 void TDataMenu::Reinsert()
 {
     for (const TContainer& container : std::as_const(m_containers)) {
-        if (!container.Menu)
-            continue;
-        const QList<QAction*> entries = container.Menu->actions();
-        for (qsizetype i = container.FixedHeads; i < entries.size(); ++i)
-            container.Menu->removeAction(entries.at(i));
-        container.Menu->addActions(m_actions);
+        if (RemoveAfterHeads(container))
+            container.Menu->addActions(m_actions);
     }
+}
+
+bool TDataMenu::RemoveAfterHeads(const TContainer& container)
+{
+    if (!container.Menu)
+        return false;
+    const QList<QAction*> entries = container.Menu->actions();
+    for (qsizetype i = container.FixedHeads; i < entries.size(); ++i)
+        container.Menu->removeAction(entries.at(i));
+    return true;
 }
 
 void TDataMenu::Rebuild(const QList<TEntry>& entries)

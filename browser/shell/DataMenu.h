@@ -52,6 +52,9 @@ private:
     // The menus show the fixed heads and then exactly the list, in order.
     bool ContainersInOrder() const;
     void Reinsert();
+    // Takes every entry after the container's fixed heads out of its menu;
+    // false for a container whose menu is gone.
+    static bool RemoveAfterHeads(const TContainer& container);
     QAction* MakeAction(int index);
 
     QList<TContainer> m_containers;

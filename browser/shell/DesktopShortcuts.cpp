@@ -3,10 +3,8 @@
 #include "browser/shell/MimeAppsList.h"
 #include "common/DesktopServices.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -111,7 +109,7 @@ bool TDesktopShortcuts::Exists(TPlace place) const
     return IsOurs(FileOf(place));
 }
 
-QString TDesktopShortcuts::EntryText() const
+QString TDesktopShortcuts::LaunchLines() const
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -119,10 +117,13 @@ QString TDesktopShortcuts::EntryText() const
                           "GenericName=Web Browser\n"
                           "Exec=%1 %u\n"
                           "Icon=web-browser\n"
-                          "Terminal=false\n"
-                          "Categories=Network;WebBrowser;\n"
-                          "%2\n")
-        .arg(QuotedExecArgument(m_program), kMarkerLine);
+                          "Terminal=false\n")
+        .arg(QuotedExecArgument(m_program));
+}
+
+QString TDesktopShortcuts::EntryText() const
+{
+    return LaunchLines() + QStringLiteral("Categories=Network;WebBrowser;\n") + kMarkerLine + QLatin1Char('\n');
 }
 
 QString TDesktopShortcuts::HandlerFile() const
@@ -132,31 +133,19 @@ QString TDesktopShortcuts::HandlerFile() const
 
 QString TDesktopShortcuts::HandlerText() const
 {
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=Kivo-Browser\n"
-                          "GenericName=Web Browser\n"
-                          "Exec=%1 %u\n"
-                          "Icon=web-browser\n"
-                          "Terminal=false\n"
-                          "NoDisplay=true\n"
-                          "Categories=Network;WebBrowser;\n"
-                          "MimeType=%2;\n"
-                          "%3\n")
-        .arg(QuotedExecArgument(m_program), HandledTypes().join(QLatin1Char(';')), kMarkerLine);
+    return LaunchLines()
+           + QStringLiteral("NoDisplay=true\n"
+                            "Categories=Network;WebBrowser;\n"
+                            "MimeType=%1;\n")
+                 .arg(HandledTypes().join(QLatin1Char(';')))
+           + kMarkerLine + QLatin1Char('\n');
 }
 
 bool TDesktopShortcuts::WriteEntry(const QString& fileName, const QString& text, bool executable) const
 {
     if (QFileInfo::exists(fileName) && !IsOurs(fileName))
         return false;
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    if (!file.commit())
+    if (!MimeAppsList::WriteFile(fileName, text))
         return false;
     // Desktops start only launchers on the desktop that may be executed.
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;

@@ -43,6 +43,8 @@ public:
     // overwritten.
     bool Set(TPlace place, bool present);
     // The text of a shortcut entry.
+    // The lines of both entries that start the browser.
+    QString LaunchLines() const;
     QString EntryText() const;
 
     // The handler entry and its text (hidden from menus, %u for the address).
