@@ -20,6 +20,13 @@
 namespace {
 const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
 
+// Addresses that the FTP client takes instead of a page.
+bool IsFtpAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QStringLiteral("ftp") || scheme == QStringLiteral("ftps");
+}
+
 // A tab bar lays itself out and repaints on every text or icon it is given, also
 // an unchanged one, and with it the window (the engine view makes the whole window
 // compose as one picture); page loads set the same caption at each progress step.
@@ -74,9 +81,14 @@ TBrowserClass::TBrowserClass(TBrowserList& list, IBrowserListHost& host, IWebVie
         m_favIcon = icon;
         ShowFavIcon();
     });
-    connect(view, &IWebView::DownloadStarted, this, [this](const QString& fileName) {
-        Log(QStringLiteral("Download: ") + fileName);
+    connect(view, &IWebView::DownloadRequested, this, &TBrowserClass::WebBrowserFileDownload);
+    connect(view, &IWebView::DownloadStarted, this, [this](const QString& filePath) {
+        Log(QStringLiteral("Download: ") + filePath);
         ThrowDisableListEntryCounterEvent();
+    });
+    connect(view, &IWebView::DownloadFinished, this, [this](const QString& filePath, bool ok, const QString& reason) {
+        if (!ok)
+            Log(QStringLiteral("Download abgebrochen: ") + filePath + QStringLiteral(" (") + reason + u')', true);
     });
 
     m_clickTimer.setSingleShot(true);
@@ -276,11 +288,16 @@ void TBrowserClass::WebBrowserBeforeNavigate2(TNavigationRequest& request)
             m_list.ClosePageLater(this);
             return;
         }
-        const QString scheme = request.Url.scheme().toLower();
-        if ((scheme == QStringLiteral("ftp") || scheme == QStringLiteral("ftps")) && m_host.Settings().UseInternalFTP) {
-            // The FTP client takes the address; the page stays where it is.
+        if (IsFtpAddress(request.Url) && m_host.Settings().UseInternalFTP) {
+            // The FTP client takes the address; the page stays where it is. A
+            // client starts only for an address of the main page that the user
+            // asked for (a click, a typed address, a favorite), once per action.
             request.Cancel = true;
-            m_host.OpenFTPperURL(address);
+            if (request.IsMainFrame && m_webBrowser->TakeUserGesture(request.Url))
+                m_host.OpenFTPperURL(address);
+            else
+                ReportRefusal(QStringLiteral("FTP-Adresse ohne Aktion des Benutzers nicht geöffnet: ")
+                              + request.Url.toString(QUrl::RemoveUserInfo));
             return;
         }
         if (!EngineShowsScheme(request.Url)) {
@@ -373,6 +390,7 @@ void TBrowserClass::WebBrowserLoadStarted()
 {
     ++m_loadSerial;
     m_dialogsThisLoad = 0;
+    m_refusalsThisLoad = 0;
     m_inHistory = false;
 }
 
@@ -439,8 +457,14 @@ void TBrowserClass::WebBrowserNewWindow2(TNewWindowRequest& request)
         }
         if (!m_host.OpenInNewWindowChecked()) {
             // The address loads in the active page; the new window's own document
-            // would replace that page's history.
+            // would replace that page's history. An ftp: address would start the
+            // FTP client: only for an action of the user.
             request.Cancel = true;
+            if (IsFtpAddress(request.RequestedUrl) && !m_webBrowser->TakeUserGesture(request.RequestedUrl)) {
+                ReportRefusal(QStringLiteral("FTP-Adresse ohne Aktion des Benutzers nicht geöffnet: ")
+                              + request.RequestedUrl.toString(QUrl::RemoveUserInfo));
+                return;
+            }
             if (request.RequestedUrl.isValid() && !request.RequestedUrl.isEmpty())
                 m_list.AddNewBrowserInstance(request.RequestedUrl.toString());
         } else {
@@ -516,6 +540,52 @@ void TBrowserClass::WebBrowserProxyLogin(TProxyLoginRequest& request)
         --m_dialogDepth;
         if (m_closeAfterDialog)
             m_list.ClosePageLater(this);
+    });
+}
+
+void TBrowserClass::ReportRefusal(const QString& message)
+{
+    if (m_refusalsThisLoad > MaxReportedRefusalsPerLoad)
+        return;
+    if (m_refusalsThisLoad++ == MaxReportedRefusalsPerLoad) {
+        Log(QStringLiteral("Weitere abgewiesene Downloads und Adressen dieser Seite werden nicht gemeldet (Seite: '") + Title
+            + QStringLiteral("')"));
+        return;
+    }
+    Log(message);
+}
+
+void TBrowserClass::WebBrowserFileDownload(TDownloadRequest& request)
+{
+    Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserFileDownload", [&] {
+        request.Accepted = false;
+        const QString what = request.ProposedName + QStringLiteral(" (") + request.Url.toString(QUrl::RemoveUserInfo)
+                             + u')';
+        // Only an action of the user may start a download, one per action, one
+        // question at a time, and a page cannot keep many running.
+        if (!request.UserGesture) {
+            ReportRefusal(QStringLiteral("Download ohne Aktion des Benutzers abgewiesen: ") + what);
+            return;
+        }
+        if (m_host.IsClosing() || m_dialogDepth > 0 || request.Running >= MaxRunningDownloads) {
+            ReportRefusal(QStringLiteral("Download abgewiesen: ") + what);
+            return;
+        }
+        ++m_dialogDepth;
+        QString path;
+        try {
+            path = m_host.AskDownloadTarget(request.ProposedName, request.Folder, request.TotalBytes);
+        } catch (...) {
+            --m_dialogDepth;
+            throw;
+        }
+        --m_dialogDepth;
+        if (m_closeAfterDialog)
+            m_list.ClosePageLater(this);
+        if (path.isEmpty())
+            return;
+        request.Accepted = true;
+        request.FilePath = path;
     });
 }
 

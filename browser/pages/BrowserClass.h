@@ -104,6 +104,10 @@ public:
     // Script boxes one load may open; more are refused, so that a page cannot
     // keep the user in a loop of boxes.
     static constexpr int MaxScriptDialogsPerLoad = 5;
+    // Downloads of one page running at once; refused downloads one load
+    // reports in the log before it goes quiet.
+    static constexpr int MaxRunningDownloads = 3;
+    static constexpr int MaxReportedRefusalsPerLoad = 5;
     // Options that the engine has no equivalent for: kept in the settings and
     // shown in the options dialog, without effect on the page.
     static const QStringList& DownloadOptionsWithoutEffect();
@@ -121,6 +125,9 @@ private:
     void WebBrowserCommandStateChange();
     void WebBrowserShowMessage(TScriptDialogRequest& request);
     void WebBrowserProxyLogin(TProxyLoginRequest& request);
+    void WebBrowserFileDownload(TDownloadRequest& request);
+    // A download or hand-off of the page refused: in the log, a few per load.
+    void ReportRefusal(const QString& message);
     void WebBrowserScriptError(const QString& message, int line, const QString& source);
     void WebBrowserNavigateError(const QUrl& url, int statusCode, const QString& error);
     void WebBrowserStatusTextChange(const QString& text);
@@ -147,6 +154,7 @@ private:
     // Counts the loads of the page; a completion is handled only for its own load.
     quint64 m_loadSerial = 0;
     int m_dialogsThisLoad = 0;
+    int m_refusalsThisLoad = 0;
     // The current load is recorded in the history: later titles update it.
     bool m_inHistory = false;
     int m_dialogDepth = 0;

@@ -68,6 +68,14 @@ public:
                                                          QMessageBox::StandardButtons buttons) = 0;
     // A script asks for a line of text; none when the user cancelled.
     virtual std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) = 0;
+    // A page wants to save a file the user asked for: the file the user chose
+    // in the save dialog (the proposed name in the folder offered), empty when
+    // the user cancelled. bytes is -1 when the size is not known.
+    virtual QString AskDownloadTarget(const QString& proposedName, const QString& folder, qint64 bytes)
+    {
+        (void)proposedName, (void)folder, (void)bytes;
+        return {};
+    }
     // The proxy of the pages asks for a login; unanswered, the request fails.
     virtual void AnswerProxyLogin(TProxyLoginRequest& request) { (void)request; }
     // A page completed its top document (ok: loaded without error): a pending

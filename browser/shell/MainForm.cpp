@@ -1717,6 +1717,19 @@ void TMainForm::AnswerProxyLogin(TProxyLoginRequest& request)
         });
 }
 
+QString TMainForm::AskDownloadTarget(const QString& proposedName, const QString& folder, qint64 bytes)
+{
+    if (Closing)
+        return {};
+    QString caption = LangText(1020);
+    if (bytes >= 0)
+        caption += QStringLiteral(" (") + locale().formattedDataSize(bytes) + u')';
+    int filter = 0;
+    return m_dialogs.AskSaveFileNameAndFilter(this, caption, {QStringLiteral("* (*)")},
+                                              QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(proposedName),
+                                              filter);
+}
+
 // ---------------------------------------------------------------- sites
 
 void TMainForm::AutoLoginDocumentComplete(TBrowserClass* page, bool ok)

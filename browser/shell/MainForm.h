@@ -195,6 +195,7 @@ public:
                                                  QMessageBox::StandardButtons buttons) override;
     std::optional<QString> AskScriptText(const QString& text, const QString& defaultText) override;
     void AnswerProxyLogin(TProxyLoginRequest& request) override;
+    QString AskDownloadTarget(const QString& proposedName, const QString& folder, qint64 bytes) override;
     void AutoLoginDocumentComplete(TBrowserClass* page, bool ok) override;
     void ReorganizeMemory() override;
     void IsPageLoaded() override;

@@ -192,19 +192,34 @@ TEST_F(PageEngineTest, NewWindowsOnlyRightAfterARealClick)
     EXPECT_EQ(Server.RequestCount("/neu"), 1);
 }
 
-TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientAndThePageStays)
+TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientOnlyForTheUsersActionAndThePageStays)
 {
     Form->MutableSettings().UseInternalFTP = true;
+    // The link covers the page; a script follows it by itself, and keeps
+    // sending the page to ftp: addresses.
     Server.AddPage("/ftp-link", QStringLiteral("FTP"),
-                   QStringLiteral("<a id='f' href='ftp://127.0.0.1/pub/'>FTP</a>"
-                                  "<script>setTimeout(function() { document.getElementById('f').click(); }, 50);</script>"));
+                   QStringLiteral("<a id='f' href='ftp://127.0.0.1/pub/' style='position:fixed;inset:0'>FTP</a>"
+                                  "<script>setTimeout(function() { document.getElementById('f').click(); }, 50);"
+                                  "var n = 0; var flood = setInterval(function() {"
+                                  " if (++n > 10) { clearInterval(flood); document.title = 'Ende'; return; }"
+                                  " location.href = 'ftp://127.0.0.1/flut' + n + '/'; }, 50);"
+                                  "</script>"));
     IWebView* view = OpenLoaded("/ftp-link", QStringLiteral("FTP"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return !Form->FtpRequests.isEmpty(); }));
-    EXPECT_EQ(Form->FtpRequests, QStringList{QStringLiteral("ftp://127.0.0.1/pub/")});
+    ASSERT_TRUE(WaitUntil([&] { return LogContains(QStringLiteral("ohne Aktion des Benutzers nicht geöffnet: ftp://127.0.0.1/")); }));
+    ASSERT_TRUE(WaitUntil([&] { return view->Title() == QStringLiteral("Ende"); }));
     Pause(300);
+    EXPECT_TRUE(Form->FtpRequests.isEmpty()) << Form->FtpRequests.join(u' ').toStdString();
+
+    // A real click follows the link: one client for the one click.
+    QWidget* input = view->Widget()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->FtpRequests.isEmpty(); }));
+    Pause(300);
+    EXPECT_EQ(Form->FtpRequests, QStringList{QStringLiteral("ftp://127.0.0.1/pub/")});
     EXPECT_EQ(view->Url(), Server.Url(QStringLiteral("/ftp-link")));
-    // An ftps: address goes the same way.
+    // An address given to the page (typed, a favorite) goes the same way; ftps: too.
     view->Load(QUrl(QStringLiteral("ftps://127.0.0.1/sicher/")));
     ASSERT_TRUE(WaitUntil([&] { return Form->FtpRequests.size() == 2; }));
     EXPECT_EQ(Form->FtpRequests.last(), QStringLiteral("ftps://127.0.0.1/sicher/"));
@@ -212,7 +227,7 @@ TEST_F(PageEngineTest, FtpLinkGoesToTheFtpClientAndThePageStays)
 
     // Another scheme the engine cannot show is refused, not handed on.
     Form->MutableSettings().UseInternalFTP = false;
-    for (const QString address : {QStringLiteral("ftp://127.0.0.1/zwei/"), QStringLiteral("mailto:jemand@example.invalid")}) {
+    for (const QString& address : {QStringLiteral("ftp://127.0.0.1/zwei/"), QStringLiteral("mailto:jemand@example.invalid")}) {
         view->Load(QUrl(address));
         EXPECT_TRUE(WaitUntil([&] { return LogContains(QStringLiteral("angezeigt werden: ") + address); }, 10000))
             << address.toStdString();

@@ -82,10 +82,11 @@ public:
     }
     int FirstRunShown = 0;
     std::optional<TFirstRunAnswer> FirstRunAnswer;
-    QString AskSaveFileNameAndFilter(QWidget*, const QString& caption, const QStringList& filters, const QString&,
-                                     int& filter) override
+    QString AskSaveFileNameAndFilter(QWidget*, const QString& caption, const QStringList& filters,
+                                     const QString& suggested, int& filter) override
     {
         Questions.append(caption);
+        SaveSuggested.append(suggested);
         SaveFilters = filters;
         filter = SaveFilter;
         return SaveAsName;
@@ -104,6 +105,7 @@ public:
     QString SaveAsName;
     int SaveFilter = 0;
     QStringList SaveFilters;
+    QStringList SaveSuggested;
 
     QList<TLoginQuestion> LoginQuestions;
     QList<std::optional<TLoginAnswer>> Logins;  // one per login box

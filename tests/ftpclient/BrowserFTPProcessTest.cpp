@@ -1,7 +1,9 @@
-// The real browser and the real FTP client together: a page follows two ftp:
-// addresses with a login, the browser starts a client for each, hands each its
-// login over the channel, relays a save of the options and closes the clients
-// when it ends. A window in the test process takes part on the same channel.
+// The real browser and the real FTP client together: two ftp: addresses with a
+// login given to the browser (on its command line, then handed to the running
+// one) start a client each, which gets its login over the channel; a page that
+// navigates to ftp: addresses by script starts none. The browser relays a save
+// of the options and closes the clients when it ends. A window in the test
+// process takes part on the same channel.
 
 #include "FTPFormTestSupport.h"
 #include "common/FTPReg.h"
@@ -66,9 +68,9 @@ TEST(BrowserFTPProcessTest, AddressesWithLoginRelayAndClose)
         QDir(ftp.Root()).mkpath(QLatin1String(folder));
     const QString base = QStringLiteral("ftp://user:secret@127.0.0.1:%1/pub/").arg(ftp.Port());
     THttpServer http;
-    http.AddPage("/ftp", QStringLiteral("FTP"),
-                 QStringLiteral("<script>location.href = '%1a/';"
-                                "setTimeout(function () { location.href = '%1b/'; }, 300);</script>")
+    http.AddPage("/flut", QStringLiteral("Flut"),
+                 QStringLiteral("<script>var n = 0; setInterval(function () { location.href = '%1c' + (n++) + '/'; }, 200);"
+                                "</script>")
                      .arg(base));
     {
         TSettingFile file(GetFTPRegFileName());
@@ -80,7 +82,7 @@ TEST(BrowserFTPProcessTest, AddressesWithLoginRelayAndClose)
 
     QProcess browser;
     browser.setProgram(QStringLiteral(KIVO_BROWSER_BINARY));
-    browser.setArguments({QStringLiteral("/NOSPLASH"), http.Url(QStringLiteral("/ftp")).toString()});
+    browser.setArguments({QStringLiteral("/NOSPLASH"), base + QStringLiteral("a/")});
     browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     browser.start();
     ASSERT_TRUE(browser.waitForStarted());
@@ -95,12 +97,22 @@ TEST(BrowserFTPProcessTest, AddressesWithLoginRelayAndClose)
     });
 
     // Two clients, each logged in and listing its folder.
-    ASSERT_TRUE(http.WaitForRequest("/ftp", 60000));
+    const auto handOver = [&](const QString& address) {
+        QProcess second;
+        second.start(QStringLiteral(KIVO_BROWSER_BINARY), {QStringLiteral("/NOSPLASH"), address});
+        return second.waitForFinished(30000) && second.exitCode() == 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ftp.ReceivedCommands().contains(QStringLiteral("CWD /pub/a/")); }, 60000));
+    ASSERT_TRUE(handOver(base + QStringLiteral("b/")));
     ASSERT_TRUE(WaitUntil([&] {
         const QStringList commands = ftp.ReceivedCommands();
         return commands.count(QStringLiteral("USER user")) == 2 && commands.contains(QStringLiteral("CWD /pub/a/"))
                && commands.contains(QStringLiteral("CWD /pub/b/")) && commands.filter(QStringLiteral("LIST")).size() >= 2;
     }, 15000)) << ftp.ReceivedCommands().join(QLatin1Char(',')).toStdString();
+    // A page that sends itself to ftp: addresses every 200 ms starts no client.
+    ASSERT_TRUE(handOver(http.Url(QStringLiteral("/flut")).toString()));
+    ASSERT_TRUE(http.WaitForRequest("/flut", 30000));
+    Pause(2000);
     const QList<qint64> clients = ClientsOf(browserPid);
     ASSERT_EQ(clients.size(), 2);
     for (const qint64 pid : clients) {

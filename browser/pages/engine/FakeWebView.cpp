@@ -13,6 +13,7 @@ TFakeWebView::~TFakeWebView()
 
 void TFakeWebView::Load(const QUrl& url)
 {
+    m_given = url;
     TNavigationRequest request;
     request.Url = url;
     request.Kind = TNavigationKind::Typed;
@@ -29,6 +30,19 @@ void TFakeWebView::Load(const QUrl& url)
     Q_EMIT NavigationStateChanged();
     // Without an engine there is nothing to wait for: the page is on screen at once.
     Q_EMIT FirstFramePainted();
+}
+
+bool TFakeWebView::TakeUserGesture(const QUrl& url)
+{
+    if (!m_given.isEmpty() && url == m_given) {
+        m_given.clear();
+        return true;
+    }
+    if (UserGestures > 0) {
+        --UserGestures;
+        return true;
+    }
+    return false;
 }
 
 void TFakeWebView::RunScript(const QString& resource, const QJsonValue&, TScriptCallback done, int)

@@ -33,6 +33,10 @@ public:
     void RunScript(const QString& resource, const QJsonValue& input, TScriptCallback done,
                    int timeoutMs = 10000) override;
     void ApplyPageOptions(const TPageOptions& options) override { Options = options; }
+    // The address last loaded counts as the user's action, as do the clicks
+    // the test plays (UserGestures), once each.
+    bool TakeUserGesture(const QUrl& url) override;
+    int UserGestures = 0;
     QList<TBackEntry> BackEntries(int max) const override { return BackList.mid(0, max); }
     void GoBack(int steps) override { WentBack.append(steps); }
     void CopySelection() override { ++CopyCount; }
@@ -98,6 +102,7 @@ private:
 
     QPointer<QWidget> m_widget;
     QUrl m_url;
+    QUrl m_given;
     QString m_title;
     bool m_loading = false;
     int m_progress = 0;

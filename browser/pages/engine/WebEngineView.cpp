@@ -1,16 +1,19 @@
 #include "browser/pages/engine/WebEngineView.h"
 
 #include "common/PrivateFolder.h"
+#include "common/SafeFileName.h"
 #include "common/StartupTrace.h"
 
 #include <QAuthenticator>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -75,6 +78,8 @@ protected:
         // Frames switched off in the page options never load.
         if (!isMainFrame && !m_owner->m_options.LoadFrames)
             return false;
+        if (isMainFrame && type == NavigationTypeRedirect)
+            m_owner->FollowGivenAddress(url);
         Q_EMIT m_owner->NavigationRequested(request);
         // An address the engine cannot show would go to the desktop when accepted.
         return !request.Cancel && EngineShowsScheme(url);
@@ -188,6 +193,10 @@ TWebEngineView::TWebEngineView(QWebEngineProfile* profile, QWidget* parent)
         Q_EMIT LoadProgressChanged(percent);
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A document of the page is there: the address the program gave it has
+        // done its work.
+        if (ok)
+            m_givenAddresses.clear();
         m_loading = false;
         m_progress = 100;
         Kivo::StartupTrace::Mark("view: load finished");
@@ -307,8 +316,14 @@ bool TWebEngineView::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (watched != m_view)
+        if (watched != m_view) {
+            NoteUserInput();
             Q_EMIT UserClicked();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched != m_view)
+            NoteUserInput();
         break;
     case QEvent::ContextMenu:
         Q_EMIT ContextMenuOpened();
@@ -374,9 +389,112 @@ void TWebEngineView::ApplyPageOptions(const TPageOptions& options)
     m_optionsInterceptor = interceptor;
     delete old;
 }
+namespace {
+
+// Addresses compared as the engine may report them back.
+QUrl GestureKey(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments | QUrl::RemoveFragment);
+}
+
+// How long a click or key in the page lets it start one thing outside it.
+constexpr qint64 kUserInputGestureMs = 10000;
+// The addresses given by the program, with their redirects.
+constexpr int kMaxGivenAddresses = 20;
+
+}  // namespace
+
 void TWebEngineView::Load(const QUrl& url)
 {
+    m_givenAddresses = {GestureKey(url)};
     m_page->load(url);
+}
+
+void TWebEngineView::NoteUserInput()
+{
+    m_lastUserInput.start();
+    m_userInputTaken = false;
+}
+
+void TWebEngineView::FollowGivenAddress(const QUrl& url)
+{
+    if (!m_givenAddresses.isEmpty() && m_givenAddresses.size() < kMaxGivenAddresses)
+        m_givenAddresses.append(GestureKey(url));
+}
+
+bool TWebEngineView::TakeUserGesture(const QUrl& url)
+{
+    if (m_givenAddresses.contains(GestureKey(url))) {
+        m_givenAddresses.clear();
+        return true;
+    }
+    if (m_lastUserInput.isValid() && !m_userInputTaken && m_lastUserInput.elapsed() < kUserInputGestureMs) {
+        m_userInputTaken = true;
+        return true;
+    }
+    return false;
+}
+
+void TWebEngineView::HandleDownload(QWebEngineDownloadRequest* download)
+{
+    const QUrl url = download->url();
+    TDownloadRequest request;
+    request.Url = url;
+    request.Folder = download->downloadDirectory();
+    request.ProposedName = Kivo::SafeFileName(download->downloadFileName(),
+                                              Kivo::SafeFileName(QFileInfo(url.path()).fileName(), QStringLiteral("download")));
+    request.MimeType = download->mimeType();
+    request.TotalBytes = download->totalBytes() > 0 ? download->totalBytes() : -1;
+    request.UserGesture = TakeUserGesture(url);
+    request.Running = m_runningDownloads;
+    Q_EMIT DownloadRequested(request);
+    if (!request.Accepted || request.FilePath.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    // The chosen file, its name made safe once more: the engine writes nowhere else.
+    const QFileInfo chosen(request.FilePath);
+    const QString folder = chosen.absolutePath();
+    const QString name = Kivo::SafeFileName(chosen.fileName(), request.ProposedName);
+    if (!QFileInfo(folder).isDir()) {
+        download->cancel();
+        Q_EMIT DownloadFinished(request.FilePath, false, QStringLiteral("no folder"));
+        return;
+    }
+    download->setDownloadDirectory(folder);
+    download->setDownloadFileName(name);
+    download->accept();
+    const QString path = QDir(folder).filePath(name);
+    ++m_runningDownloads;
+    // A download stops before the disk is full, and when the server sends more
+    // than it announced.
+    auto checkedAt = std::make_shared<qint64>(0);
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [download, folder, checkedAt] {
+        const qint64 received = download->receivedBytes();
+        const qint64 announced = download->totalBytes();
+        if (announced > 0 && received > announced) {
+            download->cancel();
+            return;
+        }
+        if (received - *checkedAt < kDownloadSpaceCheckBytes)
+            return;
+        *checkedAt = received;
+        QStorageInfo storage(folder);
+        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDownloadSpaceReserveBytes)
+            download->cancel();
+    });
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
+        if (!download->isFinished())
+            return;
+        --m_runningDownloads;
+        const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        QString reason;
+        if (!ok)
+            reason = download->interruptReason() != QWebEngineDownloadRequest::NoReason ? download->interruptReasonString()
+                                                                                        : QStringLiteral("cancelled");
+        Q_EMIT DownloadFinished(path, ok, reason);
+    });
+    Q_EMIT DownloadStarted(path);
 }
 void TWebEngineView::Reload() { m_page->triggerAction(QWebEnginePage::Reload); }
 void TWebEngineView::Stop() { m_page->triggerAction(QWebEnginePage::Stop); }
@@ -442,12 +560,15 @@ void TWebEngineView::Save(const QString& fileName, TSaveFormat format, std::func
 {
     auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
     auto connection = std::make_shared<QMetaObject::Connection>();
-    // The profile accepts every download; this one is ours by its page and kind.
+    // The profile accepts the save of a page only while the page asked for one;
+    // this one is ours by its page and kind.
+    ++m_savesPending;
     *connection = connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
                           [this, connection, finish](QWebEngineDownloadRequest* download) {
                               if (!download->isSavePageDownload() || download->page() != m_page)
                                   return;
                               QObject::disconnect(*connection);
+                              m_savesPending = qMax(0, m_savesPending - 1);
                               const auto report = [download, finish] {
                                   if (!download->isFinished())
                                       return;
@@ -618,15 +739,25 @@ QWebEngineProfile* TWebEngineFactory::Profile()
         QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, m_profile, [this](const QNetworkCookie& cookie) {
             m_cookies.removeIf([&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
         });
-        // Downloads go to the download folder under the name the engine offers;
-        // the page that started one hears of it.
+        // Nothing is written without the page that asked: its own saves are
+        // accepted while it waits for one, every other download goes to the
+        // page, which asks the user. A download without a page of ours is refused.
         QObject::connect(m_profile, &QWebEngineProfile::downloadRequested, m_profile,
                          [](QWebEngineDownloadRequest* download) {
-                             download->accept();
-                             if (auto* view = download->page()
-                                                  ? qobject_cast<TWebEngineView*>(download->page()->parent())
-                                                  : nullptr)
-                                 Q_EMIT view->DownloadStarted(download->downloadFileName());
+                             auto* view = download->page() ? qobject_cast<TWebEngineView*>(download->page()->parent())
+                                                           : nullptr;
+                             if (download->isSavePageDownload()) {
+                                 if (view && view->m_savesPending > 0)
+                                     download->accept();
+                                 else
+                                     download->cancel();
+                                 return;
+                             }
+                             if (!view) {
+                                 download->cancel();
+                                 return;
+                             }
+                             view->HandleDownload(download);
                          });
         // Every document of the main frame reports its first painted frame.
         QWebEngineScript firstPaint;

@@ -5,12 +5,14 @@
 #include "browser/pages/engine/EngineProfile.h"
 #include "browser/pages/engine/WebView.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 
 #include <functional>
 
+class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -53,6 +55,12 @@ public:
     int DefaultFontSize() const override;
     void SetHtml(const QString& html, const QUrl& address) override;
     void SetDeveloperTools(bool on) override;
+    bool TakeUserGesture(const QUrl& url) override;
+
+    // A download stops when the free space of its folder falls below the
+    // reserve (checked every few MiB).
+    static constexpr qint64 kDownloadSpaceReserveBytes = qint64(512) * 1024 * 1024;
+    static constexpr qint64 kDownloadSpaceCheckBytes = qint64(4) * 1024 * 1024;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +69,14 @@ private:
     // Mouse input reaches the engine through the view's focus proxy, made with
     // the first document: it is watched as soon as it exists.
     void HookInput();
+    // A click or key of the user in the page.
+    void NoteUserInput();
+    // A redirect of the main frame: one of the address the program gave counts
+    // as given too.
+    void FollowGivenAddress(const QUrl& url);
+    // Asks the page (and through it the user) where a download goes; refused
+    // when unanswered.
+    void HandleDownload(QWebEngineDownloadRequest* download);
     struct TPendingScript;
     void FailPendingScripts(const QString& reason);
     // Registers a request that ends with its result or fails with the page.
@@ -79,6 +95,12 @@ private:
     // The end of the print job under way (one at a time).
     std::function<void(bool)> m_printDone;
     QPointer<QWebEngineView> m_devTools;
+    // What counts as an action of the user (TakeUserGesture).
+    QElapsedTimer m_lastUserInput;
+    bool m_userInputTaken = true;
+    QList<QUrl> m_givenAddresses;
+    int m_savesPending = 0;
+    int m_runningDownloads = 0;
 
     friend class TWebEngineFactory;
     friend class KivoEngine::TWebPage;

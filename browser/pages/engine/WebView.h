@@ -62,6 +62,24 @@ struct TPageOptions {
     bool operator==(const TPageOptions&) const = default;
 };
 
+// The page, one of its frames or the server wants to save a file. The proposed
+// name is already one safe file name and Folder the download folder. A handler
+// accepts by setting Accepted and FilePath (the file the user chose); without
+// that nothing is written. UserGesture is set when the download follows an
+// action of the user on this page (a click or key in it within a few seconds,
+// or an address given to the page by the program), once per action.
+struct TDownloadRequest {
+    QUrl Url;
+    QString ProposedName;
+    QString Folder;
+    QString MimeType;
+    qint64 TotalBytes = -1;  // -1: not announced
+    bool UserGesture = false;
+    int Running = 0;  // downloads of this page still running
+    bool Accepted = false;
+    QString FilePath;
+};
+
 // A script or link of the page wants a new window. A handler either cancels it or
 // names the view that takes the new window's document (Target); without either
 // the engine refuses it.
@@ -213,6 +231,16 @@ public:
     virtual void SetHtml(const QString& html, const QUrl& address) { (void)html, (void)address; }
     // The page's context menu offers the engine's developer tools.
     virtual void SetDeveloperTools(bool on) { (void)on; }
+    // True once for each action of the user on this page that may start
+    // something outside it (a click or key in the page within the last few
+    // seconds, or url being the address the program last gave the page or a
+    // redirect of it); a second call for the same action is false. Page
+    // scripts cannot fake such an action.
+    virtual bool TakeUserGesture(const QUrl& url)
+    {
+        (void)url;
+        return false;
+    }
 
 Q_SIGNALS:
     // Handlers run synchronously and may set Cancel.
@@ -237,8 +265,14 @@ Q_SIGNALS:
     // Only real input of the view's window is reported: page scripts cannot fake it.
     void UserClicked();
     void ContextMenuOpened();
-    // The engine started a download of this page into the download folder.
-    void DownloadStarted(const QString& fileName);
+    // The page wants to save a file; handlers run synchronously (see
+    // TDownloadRequest).
+    void DownloadRequested(TDownloadRequest& request);
+    // The engine started a download of this page into that file.
+    void DownloadStarted(const QString& filePath);
+    // A download of the page ended: completed, or failed or cancelled with the
+    // reason.
+    void DownloadFinished(const QString& filePath, bool ok, const QString& reason);
     // The site icon of the page arrived or changed (null: the page has none).
     void IconChanged(const QIcon& icon);
 };
