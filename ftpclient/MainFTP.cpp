@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QSslCertificate>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace Kivo {
 
@@ -34,6 +39,23 @@ qint64 GetLocalFileSize(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
+}
+
+// a + b for counts that are never negative, held at the largest value.
+qint64 AddClamped(qint64 a, qint64 b)
+{
+    return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
+}
+
+// "/a//b" -> "/a/b/"; empty unless the path is absolute and free of "." and "..".
+QString AbsoluteServerDir(const QString& dir)
+{
+    if (!dir.startsWith(QLatin1Char('/')))
+        return {};
+    const QString path = Kivo::AddLastChar(CollapseSlashes(dir), QLatin1Char('/'));
+    if (path.contains(QLatin1String("/./")) || path.contains(QLatin1String("/../")))
+        return {};
+    return path;
 }
 
 // "/a/b/" -> "/a/", "/a" -> "/"
@@ -175,10 +197,19 @@ QCoro::Task<void> TMainKivoFTP::RefreshWindow()
         m_windowRequestsAllowed = false;
 }
 
+QCoro::Task<bool> TMainKivoFTP::ChangeDir(QString dir)
+{
+    const QPointer<TMainKivoFTP> self(this);
+    const bool ok = co_await m_client->Cwd(dir);
+    if (ok && self)
+        m_serverDir = AbsoluteServerDir(dir);
+    co_return ok;
+}
+
 QCoro::Task<bool> TMainKivoFTP::EnterDir(QString dir)
 {
     ResetFTPProperties();
-    const bool ok = co_await m_client->Cwd(dir);
+    const bool ok = co_await ChangeDir(dir);
     CheckSession();
     co_return ok;
 }
@@ -227,10 +258,13 @@ QCoro::Task<bool> TMainKivoFTP::Connect(QString host, QString port, int siteInde
         m_client->SetSecurity(security);
         m_client->SetNameEncoding(encoding);
         m_mlsdRefused = false;
+        m_serverDir.clear();
+        m_listedDir.clear();
+        m_folderUnique.clear();
         co_await m_client->Connect();
         if (startDir != QLatin1String("/")) {
             ResetFTPProperties();
-            co_await m_client->Cwd(startDir);
+            co_await ChangeDir(startDir);
         }
         co_return true;
     } catch (const std::exception& e) {
@@ -351,6 +385,7 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
 {
     if (!IsConnected()) {
         // Silent reconnect with the data of the last Connect.
+        m_serverDir.clear();
         co_await m_client->Connect();
     }
     ResetFTPProperties();
@@ -373,6 +408,7 @@ QCoro::Task<bool> TMainKivoFTP::ListInto(bool viewMode)
     }
     if (!ok)
         co_return false;
+    m_listedDir = m_serverDir;
     ParseListingBytes(listing, viewMode, machine);
     co_return true;
 }
@@ -406,6 +442,15 @@ QCoro::Task<void> TMainKivoFTP::ListForRecursion()
         throw std::runtime_error("Konnte die Verzeichnisliste nicht vom Server empfangen!");
 }
 
+void TMainKivoFTP::RememberUnique(const QString& folder, const QString& unique)
+{
+    // Only a guard against a session that walks millions of folders.
+    constexpr qsizetype MaxRememberedFolders = 100000;
+    if (m_folderUnique.size() >= MaxRememberedFolders && !m_folderUnique.contains(folder))
+        m_folderUnique.clear();
+    m_folderUnique.insert(folder, unique);
+}
+
 void TMainKivoFTP::ParseList()
 {
     try {
@@ -413,51 +458,30 @@ void TMainKivoFTP::ParseList()
         m_dirList.clear();
         m_linkList.clear();
         Q_EMIT StartParsingList();
-        TFtpListParser parser;
-        TFtpListEntry entry;
-        TFtpListFields fields;
-        const QStringView text(m_listText);
-        qsizetype start = 0;
-        while (start < text.size()) {
-            const qsizetype end = Kivo::LineEnd(text, start);
-            const QStringView line = text.mid(start, end - start);
-            start = end + 1;
-            if (m_machineListing) {
-                if (!TFtpMlsdParser::ParseLine(line, entry))
-                    continue;
-                fields = TFtpListFields{};
-                fields.Kind = entry.Kind;
-                fields.Name = entry.Name;
-                fields.Size = entry.Size;
+        auto show = [this](const TFtpListEntry& entry) {
+            switch (entry.Kind) {
+            case TFtpListEntry::TKind::File:
+                Q_EMIT AddFTPFile(entry.Name, entry.Permissions, entry.Size, entry.Date, entry.Owner, entry.Group);
+                break;
+            case TFtpListEntry::TKind::Dir:
+                Q_EMIT AddFTPDir(entry.Name);
+                break;
+            case TFtpListEntry::TKind::Link:
+                Q_EMIT AddFTPLink(entry.Name);
+                break;
             }
-            if (m_fillView) {
-                if (!m_machineListing && !parser.ParseLine(line, entry))
-                    continue;
-                switch (entry.Kind) {
-                case TFtpListEntry::TKind::File:
-                    Q_EMIT AddFTPFile(entry.Name, entry.Permissions, entry.Size, entry.Date, entry.Owner, entry.Group);
-                    break;
-                case TFtpListEntry::TKind::Dir:
-                    Q_EMIT AddFTPDir(entry.Name);
-                    break;
-                case TFtpListEntry::TKind::Link:
-                    Q_EMIT AddFTPLink(entry.Name);
-                    break;
-                }
-                continue;
-            }
-            if (!m_machineListing && !parser.ParseFields(line, fields))
-                continue;
+        };
+        auto collect = [this](TFtpListEntry::TKind kind, QStringView fieldName, qint64 size) {
             // Names that are no single entry of this folder never become a
             // path here or on the server.
-            if (!Kivo::IsSafeFtpName(fields.Name)) {
-                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + fields.Name);
-                continue;
+            if (!Kivo::IsSafeFtpName(fieldName)) {
+                Status(QStringLiteral("ParseList: ungültiger Name übergangen: ") + fieldName);
+                return;
             }
-            QString name = fields.Name.toString();
-            switch (fields.Kind) {
+            QString name = fieldName.toString();
+            switch (kind) {
             case TFtpListEntry::TKind::File:
-                m_fileList.append(TFileList{std::move(name), fields.Size});
+                m_fileList.append(TFileList{std::move(name), size});
                 break;
             case TFtpListEntry::TKind::Dir:
                 m_dirList.append(std::move(name));
@@ -466,12 +490,84 @@ void TMainKivoFTP::ParseList()
                 m_linkList.append(std::move(name));
                 break;
             }
+        };
+        const QStringView text(m_listText);
+        if (m_machineListing) {
+            for (const TFtpListEntry& entry : ReadMachineListing())
+                m_fillView ? show(entry) : collect(entry.Kind, entry.Name, entry.Size);
+        } else {
+            TFtpListParser parser;
+            TFtpListEntry entry;
+            TFtpListFields fields;
+            qsizetype start = 0;
+            while (start < text.size()) {
+                const qsizetype end = Kivo::LineEnd(text, start);
+                const QStringView line = text.mid(start, end - start);
+                start = end + 1;
+                if (m_fillView) {
+                    if (parser.ParseLine(line, entry))
+                        show(entry);
+                } else if (parser.ParseFields(line, fields)) {
+                    collect(fields.Kind, fields.Name, fields.Size);
+                }
+            }
         }
         Q_EMIT EndParsingList();
     } catch (const std::exception& e) {
         Q_EMIT EndParsingList();
         Report(QStringLiteral("ParseList: "), QString::fromUtf8(e.what()));
     }
+}
+
+// The entries of the last listing, read as MLSD. A folder whose "unique"
+// fact is that of the listed folder itself or of a folder above it is
+// reached through a link and becomes one; the other folders' facts are
+// kept for the listings of their own.
+QList<TFtpListEntry> TMainKivoFTP::ReadMachineListing()
+{
+    QSet<QString> above;
+    for (QString folder = m_listedDir; !folder.isEmpty();
+         folder = folder == QLatin1String("/") ? QString() : ServerParentOf(folder)) {
+        const QString unique = m_folderUnique.value(folder);
+        if (!unique.isEmpty())
+            above.insert(unique);
+    }
+    QList<TFtpListEntry> entries;
+    TFtpListEntry entry;
+    const QStringView text(m_listText);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = Kivo::LineEnd(text, start);
+        const QStringView line = text.mid(start, end - start);
+        start = end + 1;
+        switch (TFtpMlsdParser::Read(line, entry)) {
+        case TFtpMlsdParser::TLine::Entry:
+            entries.append(std::move(entry));
+            break;
+        case TFtpMlsdParser::TLine::CurrentFolder:
+            if (!entry.Unique.isEmpty()) {
+                above.insert(entry.Unique);
+                if (!m_listedDir.isEmpty())
+                    RememberUnique(m_listedDir, entry.Unique);
+            }
+            break;
+        case TFtpMlsdParser::TLine::ParentFolder:
+            if (!entry.Unique.isEmpty())
+                above.insert(entry.Unique);
+            break;
+        case TFtpMlsdParser::TLine::None:
+            break;
+        }
+    }
+    for (TFtpListEntry& e : entries) {
+        if (e.Kind != TFtpListEntry::TKind::Dir || e.Unique.isEmpty())
+            continue;
+        if (above.contains(e.Unique))
+            e.Kind = TFtpListEntry::TKind::Link;
+        else if (!m_listedDir.isEmpty() && Kivo::IsSafeFtpName(e.Name))
+            RememberUnique(m_listedDir + e.Name + QLatin1Char('/'), e.Unique);
+    }
+    return entries;
 }
 
 QStringList TMainKivoFTP::ListLines() const
@@ -505,7 +601,7 @@ QCoro::Task<bool> TMainKivoFTP::ChangeFTPDir(QString dir)
         co_return false;
     try {
         ResetFTPProperties();
-        const bool ok = co_await m_client->Cwd(dir);
+        const bool ok = co_await ChangeDir(dir);
         co_return ok;
     } catch (const std::exception& e) {
         Report(QStringLiteral("ChangeFTPDir: "), QString::fromUtf8(e.what()));
@@ -706,6 +802,113 @@ QCoro::Task<bool> TMainKivoFTP::MakeFolderOnServer(QString name)
     co_return false;
 }
 
+// --- recursive runs -------------------------------------------------------
+
+TMainKivoFTP::TRun::TRun(TMainKivoFTP* engine)
+    : Engine(engine)
+    , Window(engine->m_window)
+    , EntryLimit(engine->m_runEntryLimit)
+    , ByteLimit(engine->m_runByteLimit)
+{
+}
+
+void TMainKivoFTP::SetRunLimits(qint64 entries, qint64 bytes)
+{
+    m_runEntryLimit = std::max<qint64>(entries, 1);
+    m_runByteLimit = std::max<qint64>(bytes, 1);
+}
+
+bool TMainKivoFTP::Halted(const TTreeState& state)
+{
+    // Nothing of the engine is touched once it has gone.
+    return state.Run.Stopped || !state.Run.Engine || state.Run.Window->Cancelled();
+}
+
+QString TMainKivoFTP::ExpectedChild(const QString& reported, const QString& name)
+{
+    if (!reported.startsWith(QLatin1Char('/')))
+        return {};
+    return Kivo::AddLastChar(reported, QLatin1Char('/')) + name + QLatin1Char('/');
+}
+
+// A server folder of a tree is entered once in a run, whatever the listing
+// called it. It is known by the server's "unique" fact from the listing of
+// its parent where the server gives one, else by the path the server
+// reports inside it: a folder reached through a link reports another path
+// than the one expected from its parent's, or one already entered.
+QCoro::Task<TMainKivoFTP::TTreeDir> TMainKivoFTP::EnterTreeDir(QString dir, QString expected, TTreeState& state)
+{
+    TTreeDir result;
+    const QString unique = m_folderUnique.value(dir);
+    const QString byUnique = QStringLiteral("unique:") + unique;
+    if (!unique.isEmpty() && state.Entered.contains(byUnique)) {
+        result.Again = true;
+        co_return result;
+    }
+    if (!co_await EnterDir(dir))
+        co_return result;
+    QString identity;
+    if (!unique.isEmpty()) {
+        identity = byUnique;
+    } else {
+        const bool reported = co_await m_client->Pwd();
+        CheckSession();
+        if (reported && !m_client->DirResult().isEmpty()) {
+            result.Reported = m_client->DirResult();
+            if (result.Reported.startsWith(QLatin1Char('/')))
+                result.Reported = Kivo::AddLastChar(CollapseSlashes(result.Reported), QLatin1Char('/'));
+            identity = QStringLiteral("path:") + result.Reported;
+            if ((!expected.isEmpty() && result.Reported != expected) || state.Entered.contains(identity)) {
+                result.Again = true;
+                co_return result;
+            }
+        }
+    }
+    if (!identity.isEmpty())
+        state.Entered.insert(identity);
+    result.Entered = true;
+    co_return result;
+}
+
+QString TMainKivoFTP::BoundQuestion(const TRun& run)
+{
+    const QLocale locale;
+    return QStringLiteral("Der Vorgang umfasst schon %1 Einträge und %2 (vorgesehen: höchstens %3 Einträge und %4).\n"
+                          "Eine Verknüpfung auf dem Server kann Ordner immer wieder einschließen.\n\n"
+                          "Weitermachen?")
+        .arg(locale.toString(run.Entries), locale.formattedDataSize(run.Bytes), locale.toString(run.EntryLimit),
+             locale.formattedDataSize(run.ByteLimit));
+}
+
+// Counts what a folder of the run holds; past a bound the user decides
+// whether the run goes on (the bound passed then doubles until it is above
+// the count). False: the run ends.
+QCoro::Task<bool> TMainKivoFTP::WithinBounds(TTreeState& state, qint64 entries, qint64 bytes)
+{
+    TRun& run = state.Run;
+    if (Halted(state))
+        co_return false;
+    run.Entries = AddClamped(run.Entries, entries);
+    run.Bytes = AddClamped(run.Bytes, bytes);
+    if (run.Entries <= run.EntryLimit && run.Bytes <= run.ByteLimit)
+        co_return true;
+    const QPointer<TMainKivoFTP> self(this);
+    const bool goOn = co_await m_window->Confirm(BoundQuestion(run));
+    if (!self || !goOn) {
+        run.Stopped = true;
+        if (self)
+            Status(QStringLiteral("Vorgang beendet nach ") + QString::number(run.Entries) + QStringLiteral(" Einträgen"));
+        co_return false;
+    }
+    auto raise = [](qint64& limit, qint64 count) {
+        while (limit < count)
+            limit = limit > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : limit * 2;
+    };
+    raise(run.EntryLimit, run.Entries);
+    raise(run.ByteLimit, run.Bytes);
+    co_return true;
+}
+
 QCoro::Task<bool> TMainKivoFTP::DeleteFromServer(QStringList files, QStringList folders)
 {
     const QPointer<TMainKivoFTP> self(this);
@@ -725,11 +928,16 @@ QCoro::Task<bool> TMainKivoFTP::DeleteFromServer(QStringList files, QStringList 
             if (ok)
                 ++deletedFiles;
         }
+        TRun run(this);
         for (const QString& folder : std::as_const(folders)) {
-            TTreeState state;
-            const bool ok = co_await DeleteTree(folder, 0, state);
+            TTreeState state(run);
+            const bool ok = co_await DeleteTree(folder, QString(), 0, state);
+            if (!self)
+                co_return false;  // the window closed and took the engine with it
             if (ok && state.Failures == 0)
                 ++deletedFolders;
+            if (run.Stopped)
+                break;
         }
         co_await RefreshWindow();
         if (!self)
@@ -749,8 +957,9 @@ QCoro::Task<bool> TMainKivoFTP::DelRecursive(QString dir)
     if (RefuseDuringAction(QStringLiteral("DeleteDirFromServerActionExecute->DelRecursive: ")))
         co_return false;
     try {
-        TTreeState state;
-        const bool ok = co_await DeleteTree(dir, 0, state);
+        TRun run(this);
+        TTreeState state(run);
+        const bool ok = co_await DeleteTree(dir, QString(), 0, state);
         co_return ok;
     } catch (const std::exception& e) {
         Report(QStringLiteral("DeleteDirFromServerActionExecute->DelRecursive: "), QString::fromUtf8(e.what()));
@@ -758,49 +967,48 @@ QCoro::Task<bool> TMainKivoFTP::DelRecursive(QString dir)
     co_return false;
 }
 
-QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& state)
+QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, QString expected, int depth, TTreeState& state)
 {
-    if (m_window->Cancelled())
+    if (Halted(state))
         co_return true;
     if (depth == 0) {
         // The entry named may be a link: it goes as a link, by DELE, and what
         // it points to stays.
         const auto kind = co_await KindOnServer(path);
         if (kind && *kind != TFtpListEntry::TKind::Dir) {
-            QString entry = path;
-            while (entry.size() > 1 && entry.endsWith(QLatin1Char('/')))
-                entry.chop(1);
-            ResetFTPProperties();
-            const bool ok = co_await m_client->Dele(entry);
-            CheckSession();
-            if (!ok)
-                ++state.Failures;
+            const bool ok = co_await DeleteLink(path, state);
             co_return ok;
         }
     }
     const QString dir = Kivo::AddLastChar(path, QLatin1Char('/'));
-    Status(QStringLiteral("Lösche Verzeichnis ") + dir);
-    Q_EMIT SetStatusBar(QStringLiteral("Lösche Verzeichnis ") + dir);
-    if (depth > MaxFolderDepth || state.Visited.contains(dir)) {
-        Status(QStringLiteral("Verzeichnis ") + dir + QStringLiteral(" übergangen (zu tief oder schon besucht)"));
+    if (depth > MaxFolderDepth) {
+        Status(QStringLiteral("Verzeichnis ") + dir + QStringLiteral(" übergangen (zu tief)"));
         ++state.Failures;
         co_return false;
     }
-    state.Visited.insert(dir);
-    const bool entered = co_await EnterDir(dir);
-    if (!entered) {
+    const TTreeDir entered = co_await EnterTreeDir(dir, expected, state);
+    if (entered.Again) {
+        // Reached through a link: the link goes, what it leads to stays.
+        const bool ok = co_await DeleteLink(path, state);
+        co_return ok;
+    }
+    if (!entered.Entered) {
         // Without the change of directory every name below would hit the wrong folder.
         Status(QStringLiteral("Verzeichnis ") + dir + QStringLiteral(" kann nicht geöffnet werden - nichts gelöscht"));
         ++state.Failures;
         co_return false;
     }
+    Status(QStringLiteral("Lösche Verzeichnis ") + dir);
+    Q_EMIT SetStatusBar(QStringLiteral("Lösche Verzeichnis ") + dir);
     co_await ListForRecursion();
     co_await m_client->TypeSet(true);
     const TFileListArray files = m_fileList;
     const QStringList links = m_linkList;
     const QStringList dirs = m_dirList;
+    if (!co_await WithinBounds(state, files.size() + links.size() + dirs.size(), 0))
+        co_return false;
     for (const TFileList& file : files) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return true;
         ResetFTPProperties();
         const bool ok = co_await m_client->Dele(file.Name);
@@ -809,7 +1017,7 @@ QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& 
             ++state.Failures;
     }
     for (const QString& link : links) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return true;
         ResetFTPProperties();
         const bool ok = co_await m_client->Dele(link);
@@ -818,9 +1026,9 @@ QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& 
             ++state.Failures;
     }
     for (const QString& name : dirs) {
-        co_await DeleteTree(dir + name, depth + 1, state);
-        if (m_window->Cancelled())
-            co_return true;
+        co_await DeleteTree(dir + name, ExpectedChild(entered.Reported, name), depth + 1, state);
+        if (Halted(state))
+            co_return !state.Run.Stopped;
     }
     ResetFTPProperties();
     const bool removed = co_await m_client->Rmd(dir);
@@ -830,6 +1038,18 @@ QCoro::Task<bool> TMainKivoFTP::DeleteTree(QString path, int depth, TTreeState& 
     else
         ++state.Failures;
     co_return removed;
+}
+
+QCoro::Task<bool> TMainKivoFTP::DeleteLink(QString path, TTreeState& state)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    ResetFTPProperties();
+    const bool ok = co_await m_client->Dele(path);
+    CheckSession();
+    if (!ok)
+        ++state.Failures;
+    co_return ok;
 }
 
 QString TMainKivoFTP::FolderQuestion(const QStringList& folders, const QString& lastLine)
@@ -876,9 +1096,10 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
             co_return true;
         TAction action(this, true);
         bool ask = true;
+        TRun run(this);
         serverParent = Kivo::AddLastChar(serverParent, QLatin1Char('/'));
         for (const QString& folder : std::as_const(localFolders)) {
-            if (m_window->Cancelled())
+            if (m_window->Cancelled() || run.Stopped)
                 break;
             const QString name = ExtractName(QLatin1Char('/'), folder);
             bool copy = true;
@@ -891,9 +1112,11 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
                     break;
                 if (answer == TReplaceFolderAnswer::No)
                     continue;
-                TTreeState deletion;
-                const bool deleted = co_await DeleteTree(serverParent + name, 0, deletion);
-                if (!deleted || deletion.Failures > 0) {
+                TTreeState deletion(run);
+                const bool deleted = co_await DeleteTree(serverParent + name, QString(), 0, deletion);
+                if (!self)
+                    co_return false;  // the window closed and took the engine with it
+                if (!deleted || deletion.Failures > 0 || run.Stopped) {
                     Status(QStringLiteral("Beim Löschen ist ein Fehler aufgetreten! Kopiervorgang abgebrochen ... (")
                            + name + QStringLiteral(")"));
                     copy = false;
@@ -901,18 +1124,20 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
             }
             if (!copy)
                 continue;
-            TTreeState state;
+            TTreeState state(run);
             try {
                 co_await UploadTree(serverParent, folder, 0, state);
             } catch (const std::exception& e) {
                 Report(QStringLiteral("CopyDirToServer->CopyDirRecursive: "), QString::fromUtf8(e.what()));
                 throw EReported(e.what());
             }
+            if (!self)
+                co_return false;  // the window closed and took the engine with it
             co_await RefreshWindow();
             if (!self)
                 co_return false;  // the window closed and took the engine with it
             ReportFolderCopy(QStringLiteral("Das Verzeichnis (") + name + QStringLiteral(")"),
-                             QStringLiteral("auf den Server"), state.Failures);
+                             QStringLiteral("auf den Server"), state.Failures + (run.Stopped ? 1 : 0));
         }
         co_return true;
     } catch (const EReported&) {
@@ -924,7 +1149,7 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirToServer(QStringList localFolders, QStrin
 
 QCoro::Task<void> TMainKivoFTP::UploadTree(QString serverParent, QString localFolder, int depth, TTreeState& state)
 {
-    if (m_window->Cancelled())
+    if (Halted(state))
         co_return;
     serverParent = Kivo::AddLastChar(serverParent, QLatin1Char('/'));
     const QString name = ExtractName(QLatin1Char('/'), localFolder);
@@ -934,6 +1159,20 @@ QCoro::Task<void> TMainKivoFTP::UploadTree(QString serverParent, QString localFo
         ++state.Failures;
         co_return;
     }
+    // A local folder is copied once in a run, however it is reached again
+    // (a bind mount, a folder swapped for a link while the run goes on).
+    struct stat info {};
+    if (::lstat(QFile::encodeName(localFolder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        Status(QStringLiteral("Verzeichnis ") + localFolder + QStringLiteral(" übergangen"));
+        ++state.Failures;
+        co_return;
+    }
+    const QString identity = QStringLiteral("local:%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+    if (state.Entered.contains(identity)) {
+        Status(QStringLiteral("Verzeichnis ") + localFolder + QStringLiteral(" übergangen (schon kopiert)"));
+        co_return;
+    }
+    state.Entered.insert(identity);
     const QString target = serverParent + name;
     ResetFTPProperties();
     co_await m_client->Mkd(target);  // may exist already
@@ -947,9 +1186,15 @@ QCoro::Task<void> TMainKivoFTP::UploadTree(QString serverParent, QString localFo
     Q_EMIT SetStatusBar(QStringLiteral("Kopiere Verzeichnis ") + target + QStringLiteral(" ..."));
     const QFileInfoList entries = QDir(localFolder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    qint64 bytes = 0;
+    for (const QFileInfo& entry : entries)
+        if (entry.isFile() && !entry.isSymLink())
+            bytes = AddClamped(bytes, entry.size());
+    if (!co_await WithinBounds(state, entries.size(), bytes))
+        co_return;
     QStringList folders;
     for (const QFileInfo& entry : entries) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return;
         if (entry.isSymLink()) {
             Status(QStringLiteral("Verknüpfung wird nicht verfolgt: ") + entry.filePath());
@@ -967,8 +1212,11 @@ QCoro::Task<void> TMainKivoFTP::UploadTree(QString serverParent, QString localFo
         if (!ok)
             ++state.Failures;
     }
-    for (const QString& folder : std::as_const(folders))
+    for (const QString& folder : std::as_const(folders)) {
+        if (Halted(state))
+            co_return;
         co_await UploadTree(target + QLatin1Char('/'), folder, depth + 1, state);
+    }
 }
 
 QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QString localParent)
@@ -984,8 +1232,9 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
             co_return true;
         TAction action(this, true);
         bool ask = true;
+        TRun run(this);
         for (const QString& folder : std::as_const(serverFolders)) {
-            if (m_window->Cancelled())
+            if (m_window->Cancelled() || run.Stopped)
                 break;
             QString trimmed = folder;
             while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
@@ -1016,16 +1265,18 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
                     continue;
                 }
             }
-            TTreeState state;
+            TTreeState state(run);
             try {
-                co_await DownloadTree(trimmed, target, 0, state);
+                co_await DownloadTree(trimmed, QString(), target, 0, state);
             } catch (const std::exception& e) {
                 Report(QStringLiteral("CopyDirFromServer->CopyDirRecursive: "), QString::fromUtf8(e.what()));
                 throw EReported(e.what());
             }
+            if (!self)
+                co_return false;  // the window closed and took the engine with it
             m_window->RefreshLocalList();
             ReportFolderCopy(QStringLiteral("Das Verzeichnis ") + folder, QStringLiteral("auf den lokalen Rechner"),
-                             state.Failures);
+                             state.Failures + (run.Stopped ? 1 : 0));
         }
         co_return true;
     } catch (const EReported&) {
@@ -1035,13 +1286,26 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
     co_return false;
 }
 
-QCoro::Task<void> TMainKivoFTP::DownloadTree(QString serverFolder, QString localFolder, int depth, TTreeState& state)
+QCoro::Task<void> TMainKivoFTP::DownloadTree(QString serverFolder, QString expected, QString localFolder, int depth,
+                                             TTreeState& state)
 {
-    if (m_window->Cancelled())
+    if (Halted(state))
         co_return;
     const QFileInfo folderInfo(localFolder);
     if (folderInfo.isSymLink() || (folderInfo.exists() && !folderInfo.isDir()) || depth > MaxFolderDepth) {
         Status(QStringLiteral("Verzeichnis ") + localFolder + QStringLiteral(" übergangen"));
+        ++state.Failures;
+        co_return;
+    }
+    Q_EMIT SetStatusBar(QStringLiteral("Kopiere Verzeichnis ") + serverFolder + QStringLiteral(" ..."));
+    serverFolder = Kivo::AddLastChar(serverFolder, QLatin1Char('/'));
+    const TTreeDir entered = co_await EnterTreeDir(serverFolder, expected, state);
+    if (entered.Again) {
+        Status(QStringLiteral("Verknüpfung wird nicht verfolgt: ") + serverFolder);
+        co_return;
+    }
+    if (!entered.Entered) {
+        Status(QStringLiteral("Verzeichnis ") + serverFolder + QStringLiteral(" kann nicht geöffnet werden"));
         ++state.Failures;
         co_return;
     }
@@ -1050,25 +1314,17 @@ QCoro::Task<void> TMainKivoFTP::DownloadTree(QString serverFolder, QString local
         ++state.Failures;
         co_return;
     }
-    Q_EMIT SetStatusBar(QStringLiteral("Kopiere Verzeichnis ") + serverFolder + QStringLiteral(" ..."));
-    serverFolder = Kivo::AddLastChar(serverFolder, QLatin1Char('/'));
-    if (state.Visited.contains(serverFolder)) {
-        ++state.Failures;
-        co_return;
-    }
-    state.Visited.insert(serverFolder);
-    const bool entered = co_await EnterDir(serverFolder);
-    if (!entered) {
-        Status(QStringLiteral("Verzeichnis ") + serverFolder + QStringLiteral(" kann nicht geöffnet werden"));
-        ++state.Failures;
-        co_return;
-    }
     co_await ListForRecursion();
     const TFileListArray files = m_fileList;
     const QStringList links = m_linkList;
     const QStringList dirs = m_dirList;
+    qint64 bytes = 0;
+    for (const TFileList& file : files)
+        bytes = AddClamped(bytes, file.Size);
+    if (!co_await WithinBounds(state, files.size() + links.size() + dirs.size(), bytes))
+        co_return;
     for (const TFileList& file : files) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return;
         const QString target = LocalTarget(localFolder, file.Name);
         if (target.isEmpty()) {
@@ -1083,14 +1339,14 @@ QCoro::Task<void> TMainKivoFTP::DownloadTree(QString serverFolder, QString local
     for (const QString& link : links)
         Status(QStringLiteral("Verknüpfung wird nicht verfolgt: ") + serverFolder + link);
     for (const QString& name : dirs) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return;
         const QString target = LocalTarget(localFolder, name);
         if (target.isEmpty()) {
             ++state.Failures;
             continue;
         }
-        co_await DownloadTree(serverFolder + name, target, depth + 1, state);
+        co_await DownloadTree(serverFolder + name, ExpectedChild(entered.Reported, name), target, depth + 1, state);
     }
 }
 
@@ -1170,8 +1426,9 @@ QCoro::Task<void> TMainKivoFTP::MoveDirsOnServer(QStringList folders, QString ta
         if (!yes)
             co_return;
         TAction action(this, false);
+        TRun run(this);
         for (const QString& folder : std::as_const(folders)) {
-            if (m_window->Cancelled())
+            if (m_window->Cancelled() || run.Stopped)
                 break;
             const QString newPath = CollapseSlashes(target + QLatin1Char('/') + ExtractName(QLatin1Char('/'), folder));
             const QString from = Kivo::AddLastChar(CollapseSlashes(folder), QLatin1Char('/'));
@@ -1191,7 +1448,10 @@ QCoro::Task<void> TMainKivoFTP::MoveDirsOnServer(QStringList folders, QString ta
                 CheckSession();
                 continue;
             }
-            co_await MoveTree(folder, newPath, 0);
+            TTreeState state(run);
+            co_await MoveTree(folder, QString(), newPath, 0, state);
+            if (!self)
+                co_return;  // the window closed and took the engine with it
         }
         co_await RefreshWindow();
         if (!self)
@@ -1209,7 +1469,9 @@ QCoro::Task<bool> TMainKivoFTP::MoveDirRecursive(QString source, QString target)
         const QString from = Kivo::AddLastChar(CollapseSlashes(source), QLatin1Char('/'));
         if (Kivo::AddLastChar(CollapseSlashes(target), QLatin1Char('/')).startsWith(from))
             throw std::runtime_error("Ein Verzeichnis kann nicht in sich selbst verschoben werden");
-        const bool ok = co_await MoveTree(source, target, 0);
+        TRun run(this);
+        TTreeState state(run);
+        const bool ok = co_await MoveTree(source, QString(), target, 0, state);
         co_return ok;
     } catch (const std::exception& e) {
         Report(QStringLiteral("DeleteDirFromServerActionExecute->DelRecursive: "), QString::fromUtf8(e.what()));
@@ -1217,9 +1479,10 @@ QCoro::Task<bool> TMainKivoFTP::MoveDirRecursive(QString source, QString target)
     co_return false;
 }
 
-QCoro::Task<bool> TMainKivoFTP::MoveTree(QString source, QString target, int depth)
+QCoro::Task<bool> TMainKivoFTP::MoveTree(QString source, QString expected, QString target, int depth,
+                                         TTreeState& state)
 {
-    if (m_window->Cancelled())
+    if (Halted(state))
         co_return true;
     source = Kivo::AddLastChar(source, QLatin1Char('/'));
     target = Kivo::AddLastChar(target, QLatin1Char('/'));
@@ -1227,29 +1490,43 @@ QCoro::Task<bool> TMainKivoFTP::MoveTree(QString source, QString target, int dep
         Status(QStringLiteral("Verzeichnis ") + source + QStringLiteral(" übergangen (zu tief)"));
         co_return false;
     }
-    ResetFTPProperties();
-    co_await m_client->Mkd(target);  // may exist already
-    CheckSession();
-    const bool entered = co_await EnterDir(source);
-    if (!entered) {
+    const TTreeDir entered = co_await EnterTreeDir(source, expected, state);
+    if (entered.Again) {
+        // Reached through a link: the link moves as itself.
+        source.chop(1);
+        target.chop(1);
+        ResetFTPProperties();
+        const bool ok = co_await m_client->Rename(source, target);
+        CheckSession();
+        co_return ok;
+    }
+    if (!entered.Entered) {
         Status(QStringLiteral("Verzeichnis ") + source + QStringLiteral(" kann nicht geöffnet werden"));
         co_return false;
     }
+    ResetFTPProperties();
+    co_await m_client->Mkd(target);  // may exist already
+    CheckSession();
     co_await ListForRecursion();
     const TFileListArray files = m_fileList;
     QStringList entries = m_linkList;  // links move as they are
     for (const TFileList& file : files)
         entries.append(file.Name);
     const QStringList dirs = m_dirList;
+    if (!co_await WithinBounds(state, entries.size() + dirs.size(), 0))
+        co_return false;
     for (const QString& name : std::as_const(entries)) {
-        if (m_window->Cancelled())
+        if (Halted(state))
             co_return true;
         ResetFTPProperties();
         co_await m_client->Rename(source + name, target + name);
         CheckSession();
     }
-    for (const QString& name : dirs)
-        co_await MoveTree(source + name, target + name, depth + 1);
+    for (const QString& name : dirs) {
+        co_await MoveTree(source + name, ExpectedChild(entered.Reported, name), target + name, depth + 1, state);
+        if (Halted(state))
+            co_return !state.Run.Stopped;
+    }
     ResetFTPProperties();
     const bool removed = co_await m_client->Rmd(source);
     CheckSession();
@@ -1276,6 +1553,7 @@ QCoro::Task<bool> TMainKivoFTP::DoQuote(QString line)
         co_return false;
     try {
         ResetFTPProperties();
+        m_serverDir.clear();  // the command may change the folder
         co_await m_client->Quote(line);
         co_return true;
     } catch (const std::exception& e) {

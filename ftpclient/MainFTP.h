@@ -11,7 +11,9 @@
 #include "ftpclient/protocol/FtpClient.h"
 #include "ftpclient/protocol/FtpListParser.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,11 @@ class TMainKivoFTP : public QObject {
 public:
     // Deepest folder level the recursive operations go down to.
     static constexpr int MaxFolderDepth = 64;
+    // A recursive operation (copy up or down, delete, move) that meets more
+    // entries or bytes than these asks the user whether to go on; each yes
+    // doubles the bound passed.
+    static constexpr qint64 DefaultRunEntryLimit = 20000;
+    static constexpr qint64 DefaultRunByteLimit = qint64(20) << 30;  // 20 GiB
 
     explicit TMainKivoFTP(IFTPWindowServices* window, QObject* parent = nullptr);
     ~TMainKivoFTP() override;
@@ -95,6 +102,9 @@ public:
     void SetProgressBar(qint64 count);
     void FTPProgress(qint64 count, bool& abort);
 
+    // The bounds of the recursive operations started from now on (at least 1 each).
+    void SetRunLimits(qint64 entries, qint64 bytes);
+
     TFtpClient* FtpClient() const { return m_client; }
     // Raw lines of the last listing.
     QStringList ListLines() const;
@@ -132,9 +142,35 @@ private:
         bool Ask = true;
         bool Overwrite = false;
     };
+    // One recursive operation as a whole: what it met so far against its
+    // bounds. Stopped: the user ended it at a bound, or the engine went away
+    // while it asked.
+    struct TRun {
+        explicit TRun(TMainKivoFTP* engine);
+        QPointer<TMainKivoFTP> Engine;
+        IFTPWindowServices* Window;
+        qint64 Entries = 0;
+        qint64 Bytes = 0;
+        qint64 EntryLimit;
+        qint64 ByteLimit;
+        bool Stopped = false;
+    };
+    // One folder tree of an operation: the folders entered so far (by the
+    // server's identity of them, the path the server reports, or the local
+    // device and inode) and the failures.
     struct TTreeState {
-        QSet<QString> Visited;
+        explicit TTreeState(TRun& run) : Run(run) {}
+        TRun& Run;
+        QSet<QString> Entered;
         int Failures = 0;
+    };
+    // A server folder of a tree, after the attempt to enter it. Again: it is
+    // one entered before, or it was reached through a link; it is treated as
+    // the link. Reported: the path the server reported inside, if it was asked.
+    struct TTreeDir {
+        bool Entered = false;
+        bool Again = false;
+        QString Reported;
     };
 
     static qint64 TickCount();
@@ -143,9 +179,17 @@ private:
     bool RefuseDuringAction(const QString& prefix);
     void CheckSession() const;
     QCoro::Task<void> RefreshWindow();
+    QCoro::Task<bool> ChangeDir(QString dir);
     QCoro::Task<bool> EnterDir(QString dir);
     QCoro::Task<bool> ListInto(bool viewMode);
     QCoro::Task<void> ListForRecursion();
+    QList<TFtpListEntry> ReadMachineListing();
+    void RememberUnique(const QString& folder, const QString& unique);
+    QCoro::Task<TTreeDir> EnterTreeDir(QString dir, QString expected, TTreeState& state);
+    static QString ExpectedChild(const QString& reported, const QString& name);
+    static bool Halted(const TTreeState& state);
+    QCoro::Task<bool> WithinBounds(TTreeState& state, qint64 entries, qint64 bytes);
+    static QString BoundQuestion(const TRun& run);
     QCoro::Task<std::optional<TFtpListEntry::TKind>> KindOnServer(QString path);
     bool ServerListHas(const QString& name) const;
     QString LocalTarget(const QString& folder, const QString& name) const;
@@ -153,10 +197,14 @@ private:
     QCoro::Task<bool> AskCertificate(TFtpCertificateProblem problem);
     QCoro::Task<bool> UploadOne(QString fullPath, QString name);
     QCoro::Task<bool> DownloadOne(QString name, qint64 size, QString target);
-    QCoro::Task<bool> DeleteTree(QString path, int depth, TTreeState& state);
+    // expected: the path the server should report inside the folder, empty
+    // when not known (see EnterTreeDir).
+    QCoro::Task<bool> DeleteTree(QString path, QString expected, int depth, TTreeState& state);
+    QCoro::Task<bool> DeleteLink(QString path, TTreeState& state);
     QCoro::Task<void> UploadTree(QString serverParent, QString localFolder, int depth, TTreeState& state);
-    QCoro::Task<void> DownloadTree(QString serverFolder, QString localFolder, int depth, TTreeState& state);
-    QCoro::Task<bool> MoveTree(QString source, QString target, int depth);
+    QCoro::Task<void> DownloadTree(QString serverFolder, QString expected, QString localFolder, int depth,
+                                   TTreeState& state);
+    QCoro::Task<bool> MoveTree(QString source, QString expected, QString target, int depth, TTreeState& state);
     bool DeleteLocalDirRecursive(const QString& folder);
     // True: overwrite, false: skip, none: end the run.
     QCoro::Task<std::optional<bool>> AskExistingFile(TExistingFileState& state, QString text);
@@ -181,4 +229,12 @@ private:
     QString m_trustFileName;
     bool m_machineListing = false;
     bool m_mlsdRefused = false;  // this session answered MLSD with an error
+    // The server folder the session is in as last entered by an absolute
+    // path ("/a/b/"), and the one the last listing is of; empty when unknown.
+    QString m_serverDir;
+    QString m_listedDir;
+    // The "unique" facts of the server folders met in MLSD listings, by path.
+    QHash<QString, QString> m_folderUnique;
+    qint64 m_runEntryLimit = DefaultRunEntryLimit;
+    qint64 m_runByteLimit = DefaultRunByteLimit;
 };

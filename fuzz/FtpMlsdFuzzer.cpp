@@ -16,7 +16,8 @@ namespace {
 bool SameEntry(const TFtpListEntry& a, const TFtpListEntry& b)
 {
     return a.Kind == b.Kind && a.Name == b.Name && a.LinkTarget == b.LinkTarget && a.Permissions == b.Permissions
-        && a.Size == b.Size && a.Date == b.Date && a.Owner == b.Owner && a.Group == b.Group;
+        && a.Size == b.Size && a.Date == b.Date && a.Owner == b.Owner && a.Group == b.Group
+        && a.Unique == b.Unique;
 }
 
 void Check(QStringView text)

@@ -17,6 +17,7 @@ struct TFtpListEntry {
     QString Date;          // as listed: "Jan 01 12:00", "Jan 01 2004", "01-02-04 10:15AM"
     QString Owner;
     QString Group;
+    QString Unique;        // MLSD's "unique" fact: the server's identity of the entry; empty when not given
 };
 
 // The fields of one line as views into it (no copies), for callers that

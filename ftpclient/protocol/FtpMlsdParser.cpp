@@ -71,17 +71,20 @@ QString TFtpMlsdParser::ModeText(TFtpListEntry::TKind kind, QStringView octal)
     return text;
 }
 
-bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
+TFtpMlsdParser::TLine TFtpMlsdParser::Read(QStringView line, TFtpListEntry& entry)
 {
     if (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
     if (blank < 0)
-        return false;  // no name
+        return TLine::None;  // no name
     const QStringView facts = line.first(blank);
     const QStringView name = line.sliced(blank + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+    if (name.isEmpty())
+        return TLine::None;
+    TLine role = name == QLatin1String(".") ? TLine::CurrentFolder
+        : name == QLatin1String("..")      ? TLine::ParentFolder
+                                           : TLine::Entry;
 
     entry = TFtpListEntry{};
     entry.Name = name.toString();
@@ -105,9 +108,13 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
         const QStringView key = fact.first(eq);
         const QStringView value = fact.sliced(eq + 1);
         if (Is(key, "type")) {
-            if (Is(value, "cdir") || Is(value, "pdir"))
-                return false;
-            if (Is(value, "dir")) {
+            if (Is(value, "cdir")) {
+                role = TLine::CurrentFolder;
+                entry.Kind = TFtpListEntry::TKind::Dir;
+            } else if (Is(value, "pdir")) {
+                role = TLine::ParentFolder;
+                entry.Kind = TFtpListEntry::TKind::Dir;
+            } else if (Is(value, "dir")) {
                 entry.Kind = TFtpListEntry::TKind::Dir;
             } else if (value.startsWith(QLatin1String("OS.unix=slink"), Qt::CaseInsensitive)
                        || Is(value, "OS.unix=symlink")) {
@@ -118,6 +125,8 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
             } else {
                 entry.Kind = TFtpListEntry::TKind::File;
             }
+        } else if (Is(key, "unique")) {
+            entry.Unique = value.toString();
         } else if (Is(key, "size")) {
             bool ok = false;
             const qint64 size = value.toLongLong(&ok);
@@ -141,7 +150,7 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
     }
     // Something before the name, but no fact in it: no MLSD line at all.
     if (!facts.isEmpty() && !anyFact)
-        return false;
+        return TLine::None;
     if (!haveOwner)
         entry.Owner = uid.toString();
     if (!haveGroup)
@@ -149,5 +158,5 @@ bool TFtpMlsdParser::ParseLine(QStringView line, TFtpListEntry& entry)
     if (entry.Kind == TFtpListEntry::TKind::Dir)
         entry.Size = 0;
     entry.Permissions = ModeText(entry.Kind, mode);
-    return true;
+    return role;
 }

@@ -80,6 +80,36 @@ TEST(FtpMlsdParser, FactsLines)
     }
 }
 
+// The folder itself and its parent are told apart from entries, and the
+// "unique" fact is read for all three.
+TEST(FtpMlsdParser, FolderRolesAndUniqueFacts)
+{
+    using TLine = TFtpMlsdParser::TLine;
+    struct TCase {
+        const char* Line;
+        TLine Role;
+        const char* Unique;
+    };
+    const TCase cases[] = {
+        {"type=dir;unique=801U1e; sub", TLine::Entry, "801U1e"},
+        {"type=cdir;unique=fe00g1; /pub", TLine::CurrentFolder, "fe00g1"},
+        {"type=pdir;UNIQUE=fe00g0; ..", TLine::ParentFolder, "fe00g0"},
+        {"type=dir;unique=7; .", TLine::CurrentFolder, "7"},
+        {"type=dir;unique=6; ..", TLine::ParentFolder, "6"},
+        {"type=file;size=1; nounique", TLine::Entry, ""},
+        {"type=OS.unix=slink:/x;unique=9; l", TLine::Entry, "9"},
+        {"no facts", TLine::None, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TFtpListEntry entry;
+        EXPECT_EQ(TFtpMlsdParser::Read(QString::fromLatin1(c.Line), entry), c.Role);
+        if (c.Role != TLine::None) {
+            EXPECT_EQ(entry.Unique, QString::fromLatin1(c.Unique));
+        }
+    }
+}
+
 TEST(FtpMlsdParser, TimesAndOwners)
 {
     const QDateTime t = TFtpMlsdParser::ParseTime(QStringLiteral("20240102030405.5"));

@@ -325,6 +325,194 @@ TEST_F(MainFTPTest, LinksAreNeverFollowed)
     EXPECT_EQ(ReadAll(root + QStringLiteral("/other/keep.txt")), QByteArray("keep"));
 }
 
+// A server tree whose links lead back up: to the folder itself, to its
+// parent twice, to the top of the tree.
+void PutLoopTree(const QString& root)
+{
+    PutFile(root + QStringLiteral("/tree/top.txt"), "top");
+    PutFile(root + QStringLiteral("/tree/a/a.txt"), "a");
+    PutFile(root + QStringLiteral("/tree/a/b/b.txt"), "b");
+    QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up1"));
+    QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up2"));
+    QFile::link(QStringLiteral("."), root + QStringLiteral("/tree/a/b/self"));
+    QFile::link(QStringLiteral("../.."), root + QStringLiteral("/tree/a/b/loop"));
+}
+
+// Folders under `under` that one listing command read more than once since
+// the command at `from` (the server logs its listings).
+QStringList ListedTwice(const TFtpTestServer& server, qsizetype from, const QString& under)
+{
+    QStringList seen;
+    QStringList twice;
+    for (const QString& line : server.ReceivedCommands().mid(from)) {
+        if (!line.startsWith(QStringLiteral("LISTED ")))
+            continue;
+        const QString folder = line.section(QLatin1Char(' '), 2);
+        if (folder != under && !folder.startsWith(under + QLatin1Char('/')))
+            continue;
+        if (seen.contains(line))
+            twice << line;
+        seen << line;
+    }
+    return twice;
+}
+
+// Whatever the server says of its links - marked in LIST, "type=dir" in MLSD
+// with or without the "unique" fact, a PWD that reports where a link leads -
+// a recursive download, upload and delete enter every folder once, end at
+// once, and write only into their target.
+TEST_F(MainFTPTest, ServerLinkLoopsAreEnteredOnce)
+{
+    struct TCase {
+        const char* Name;
+        bool Mlsd;
+        bool ListFollowsLinks;
+        bool NoUniqueFact;
+        bool ResolveCwd;
+        bool LoopsShownAsLinks;  // in the view, known without entering them
+        // A link out of the tree is known too (MLSD's unique fact tells only
+        // links back into the path).
+        bool LinkOutKnown;
+    };
+    const TCase cases[] = {
+        {"LIST with link marks", false, false, false, false, true, true},
+        {"MLSD with the unique fact", true, false, false, false, true, false},
+        {"MLSD without the unique fact, resolving PWD", true, false, true, true, false, true},
+        {"LIST without link marks, resolving PWD", false, true, false, true, false, true},
+    };
+    const std::map<QString, QByteArray> tree{{QStringLiteral("tree"), "<dir>"},
+                                             {QStringLiteral("tree/top.txt"), "top"},
+                                             {QStringLiteral("tree/a"), "<dir>"},
+                                             {QStringLiteral("tree/a/a.txt"), "a"},
+                                             {QStringLiteral("tree/a/b"), "<dir>"},
+                                             {QStringLiteral("tree/a/b/b.txt"), "b"}};
+    // The local tree to upload has its own link loops.
+    const QString up = Local(QStringLiteral("up/local"));
+    PutFile(up + QStringLiteral("/one.txt"), "one");
+    PutFile(up + QStringLiteral("/sub/two.txt"), "two");
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), up + QStringLiteral("/sub/p1")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), up + QStringLiteral("/sub/p2")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), up + QStringLiteral("/sub/self")));
+    const std::map<QString, QByteArray> uploaded{{QStringLiteral("one.txt"), "one"},
+                                                 {QStringLiteral("sub"), "<dir>"},
+                                                 {QStringLiteral("sub/two.txt"), "two"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_window.Confirms.clear();
+        m_window.Captions.clear();
+        TFtpTestServer::TOptions options;
+        options.Mlsd = c.Mlsd;
+        options.ListFollowsLinks = c.ListFollowsLinks;
+        options.NoUniqueFact = c.NoUniqueFact;
+        options.ResolveCwd = c.ResolveCwd;
+        options.LogListings = true;
+        TFtpTestServer server(options);
+        const QString root = server.Root();
+        PutLoopTree(root);
+        PutFile(root + QStringLiteral("/sentinel.txt"), "sentinel");
+        if (c.LinkOutKnown) {
+            PutFile(root + QStringLiteral("/elsewhere/keep.txt"), "keep");
+            ASSERT_TRUE(QFile::link(QStringLiteral("../../elsewhere"), root + QStringLiteral("/tree/a/out")));
+        }
+        const auto outside = Snapshot(root + QStringLiteral("/elsewhere"));
+        ASSERT_TRUE(StartAndConnect(server));
+
+        // The view, walked down from the top as the window does.
+        QStringList links;
+        const QMetaObject::Connection linkSeen =
+            QObject::connect(&m_engine, &TMainKivoFTP::AddFTPLink, [&](const QString& n) { links << n; });
+        for (const char* dir : {"/", "/tree/", "/tree/a/", "/tree/a/b/"}) {
+            ASSERT_TRUE(Await(m_engine.ChangeFTPDir(QString::fromLatin1(dir))));
+            Await(m_engine.GetFTPList(true));
+        }
+        QObject::disconnect(linkSeen);
+        if (c.LoopsShownAsLinks) {
+            QStringList expected{QStringLiteral("loop"), QStringLiteral("self"), QStringLiteral("up1"),
+                                 QStringLiteral("up2")};
+            if (c.LinkOutKnown)
+                expected << QStringLiteral("out");
+            expected.sort();
+            links.sort();
+            EXPECT_EQ(links, expected);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        const QString outer = Local(QStringLiteral("outer"));
+        const QString down = outer + QStringLiteral("/down");
+        QDir().mkpath(down);
+        PutFile(outer + QStringLiteral("/beside.txt"), "beside");
+        qsizetype from = server.ReceivedCommands().size();
+        EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/tree")}, down)));
+        EXPECT_EQ(Snapshot(down), tree);
+        EXPECT_EQ(ListedTwice(server, from, QStringLiteral("tree")), QStringList());
+        auto besides = Snapshot(outer);
+        std::erase_if(besides, [](const auto& entry) { return entry.first.startsWith(QStringLiteral("down")); });
+        EXPECT_EQ(besides, (std::map<QString, QByteArray>{{QStringLiteral("beside.txt"), "beside"}}));
+
+        EXPECT_TRUE(Await(m_engine.CopyDirToServer({up}, QStringLiteral("/"))));
+        EXPECT_EQ(Snapshot(root + QStringLiteral("/local")), uploaded);
+
+        from = server.ReceivedCommands().size();
+        EXPECT_TRUE(Await(m_engine.DeleteFromServer({}, {QStringLiteral("/tree"), QStringLiteral("/local")})));
+        EXPECT_TRUE(Shown(QStringLiteral("0 Dateien und 2 Verzeichnisse wurden erfolgreich vom Server gelöscht!")));
+        EXPECT_EQ(ListedTwice(server, from, QStringLiteral("tree")), QStringList());
+        auto left = Snapshot(root);
+        EXPECT_EQ(left.erase(QStringLiteral("sentinel.txt")), 1u);
+        std::erase_if(left, [](const auto& entry) { return entry.first.startsWith(QStringLiteral("elsewhere")); });
+        EXPECT_TRUE(left.empty());
+        EXPECT_EQ(Snapshot(root + QStringLiteral("/elsewhere")), outside);
+
+        // No bound was reached: the two questions are those of the copies.
+        EXPECT_EQ(m_window.Confirms.size(), 2);
+        EXPECT_LT(timer.elapsed(), 30000);  // it ends; unbounded it would not
+        std::filesystem::remove_all(outer.toStdString());
+        m_display.clear();
+    }
+}
+
+// A server that marks its links nowhere (MLSD "type=dir" without the
+// "unique" fact, PWD as entered): the run stops at its bound when the user
+// says so, and what it copied stays inside the target.
+TEST_F(MainFTPTest, RunPastItsBoundAsksWhetherToGoOn)
+{
+    TFtpTestServer::TOptions options;
+    options.Mlsd = true;
+    options.NoUniqueFact = true;
+    TFtpTestServer server(options);
+    PutLoopTree(server.Root());
+    ASSERT_TRUE(StartAndConnect(server));
+    const QString outer = Local(QStringLiteral("outer"));
+    const QString down = outer + QStringLiteral("/down");
+    QDir().mkpath(down);
+
+    // Entries: the copy goes on once, to twice the bound, and ends at the second question.
+    m_engine.SetRunLimits(100, qint64(1) << 30);
+    m_window.ConfirmAnswers = {true, true, false};
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/tree")}, down)));
+    EXPECT_LT(timer.elapsed(), 30000);
+    const QStringList bounds = m_window.Confirms.filter(QStringLiteral("Weitermachen?"));
+    ASSERT_EQ(bounds.size(), 2);
+    EXPECT_TRUE(bounds[0].contains(QStringLiteral("höchstens 100 Einträge"))) << bounds[0].toStdString();
+    EXPECT_TRUE(bounds[1].contains(QStringLiteral("höchstens 200 Einträge"))) << bounds[1].toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral("Das Verzeichnis /tree wurde NICHT vollständig kopiert: 1 Fehler")));
+    for (const auto& [path, content] : Snapshot(outer))
+        EXPECT_TRUE(path == QStringLiteral("down") || path.startsWith(QStringLiteral("down/tree"))) << path.toStdString();
+
+    // Bytes: an upload past the bound ends before its first file when the user says no.
+    m_window.Confirms.clear();
+    m_engine.SetRunLimits(1000, 1000);
+    m_window.ConfirmAnswers = {true, false};
+    const QString up = Local(QStringLiteral("up/big"));
+    PutFile(up + QStringLiteral("/big.bin"), RandomBytes(4096));
+    EXPECT_TRUE(Await(m_engine.CopyDirToServer({up}, QStringLiteral("/"))));
+    EXPECT_EQ(m_window.Confirms.filter(QStringLiteral("Weitermachen?")).size(), 1);
+    EXPECT_TRUE(QFileInfo(server.Root() + QStringLiteral("/big")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/big/big.bin")));
+}
+
 TEST_F(MainFTPTest, DeletingAFolderThatCannotBeEnteredDeletesNothing)
 {
     TFtpTestServer server;

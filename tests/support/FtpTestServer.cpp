@@ -36,6 +36,14 @@ bool TFtpTestServer::Start()
         args << QStringLiteral("--refuse") << command;
     if (m_options.Mlsd)
         args << QStringLiteral("--mlsd");
+    if (m_options.ListFollowsLinks)
+        args << QStringLiteral("--list-follows-links");
+    if (m_options.NoUniqueFact)
+        args << QStringLiteral("--no-unique");
+    if (m_options.ResolveCwd)
+        args << QStringLiteral("--resolve-cwd");
+    if (m_options.LogListings)
+        args << QStringLiteral("--log-listings");
     if (m_options.Tls) {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),

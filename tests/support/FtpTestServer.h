@@ -30,6 +30,14 @@ public:
         bool LateDataTls = false;
         // Offer MLST/MLSD in FEAT.
         bool Mlsd = false;
+        // Servers that mark links less: LIST shows a link as what it leads
+        // to, MLSD leaves out the "unique" fact, PWD after a CWD through a
+        // link reports the folder it leads to.
+        bool ListFollowsLinks = false;
+        bool NoUniqueFact = false;
+        bool ResolveCwd = false;
+        // ReceivedCommands() shows after each LIST and MLSD the folder it listed.
+        bool LogListings = false;
     };
 
     TFtpTestServer();
@@ -49,7 +57,10 @@ public:
     const QString& Password() const { return m_options.Password; }
     // The folder the server serves as "/".
     QString Root() const { return m_dir.path() + QStringLiteral("/root"); }
-    // The commands the server received so far, in order ("PASS" without its argument).
+    // The commands the server received so far, in order ("PASS" without its
+    // argument). With LogListings each LIST and MLSD is followed by
+    // "LISTED <command> <folder>", the folder as its real path relative to
+    // Root() ("." for the root).
     QStringList ReceivedCommands() const;
     // The certificate of a TLS server (PEM file), once started.
     QString CertificateFile() const { return m_dir.path() + QStringLiteral("/cert.pem"); }

@@ -19,6 +19,14 @@ first line on standard output. Faults on request:
                      ABOR drops a transfer still waiting for its connection
   --mlsd             offer MLST/MLSD (left out of FEAT otherwise); injected
                      lines are added to MLSD replies too
+  --list-follows-links  LIST shows a link as what it leads to (no "l", no
+                     " -> target"); MLSD does so always
+  --no-unique        MLSD without the "unique" fact
+  --resolve-cwd      after CWD through a link, PWD reports the folder the link
+                     leads to (as servers do that keep the real path)
+  --log-listings     with --log: every LIST and MLSD also logs
+                     "LISTED <command> <folder>", the folder as its real path
+                     relative to the root ("." for the root)
 Names go to and from the disk as bytes (surrogateescape), so names that are
 no UTF-8 keep their bytes both ways.
 """
@@ -46,9 +54,14 @@ def main():
     parser.add_argument("--mlsd", action="store_true")
     parser.add_argument("--implicit", action="store_true")
     parser.add_argument("--late-data-tls", action="store_true")
+    parser.add_argument("--list-follows-links", action="store_true")
+    parser.add_argument("--no-unique", action="store_true")
+    parser.add_argument("--resolve-cwd", action="store_true")
+    parser.add_argument("--log-listings", action="store_true")
     args = parser.parse_args()
 
     inject_file = args.inject
+    real_root = os.path.realpath(args.root)
 
     def injected():
         if inject_file and os.path.exists(inject_file):
@@ -62,6 +75,17 @@ def main():
                 yield line
             for line in injected():
                 yield line
+
+        def lstat(self, path):
+            if args.list_follows_links:
+                return AbstractedFS.stat(self, path)
+            return AbstractedFS.lstat(self, path)
+
+        def chdir(self, path):
+            AbstractedFS.chdir(self, path)
+            if args.resolve_cwd:
+                real = os.path.relpath(os.path.realpath(path), real_root)
+                self.cwd = "/" if real == "." or real.startswith("..") else "/" + real
 
         def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
             for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
@@ -82,6 +106,19 @@ def main():
         base = TLS_FTPHandler
 
     class Handler(base):
+        def __init__(self, *a, **kw):
+            base.__init__(self, *a, **kw)
+            if args.no_unique:
+                for facts in (self._current_facts, self._available_facts):
+                    if "unique" in facts:
+                        facts.remove("unique")
+
+        def _log_listing(self, command, path):
+            if log_file and args.log_listings:
+                folder = os.path.relpath(os.path.realpath(path), real_root)
+                with open(log_file, "a", encoding="utf-8", errors="replace") as f:
+                    f.write("LISTED %s %s\n" % (command, folder))
+
         def pre_process_command(self, line, cmd, arg):
             if log_file:
                 with open(log_file, "a", encoding="utf-8", errors="replace") as f:
@@ -114,9 +151,11 @@ def main():
             return self._late_tls(base.ftp_STOR, file)
 
         def ftp_LIST(self, path):
+            self._log_listing("LIST", path)
             return self._late_tls(base.ftp_LIST, path)
 
         def ftp_MLSD(self, path):
+            self._log_listing("MLSD", path)
             return self._late_tls(base.ftp_MLSD, path)
 
         def ftp_ABOR(self, line):
