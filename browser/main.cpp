@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,6 +23,9 @@
 #include <utility>
 
 namespace {
+
+// "The running browser does not answer; the address was not opened: %s"
+constexpr int kNotOpenedText = 1021;
 
 QStringList ArgumentsOf(int argc, char** argv)
 {
@@ -31,20 +35,49 @@ QStringList ArgumentsOf(int argc, char** argv)
     return arguments;
 }
 
-// The second start: no window and no web engine, only the hand-over.
-int HandOver(int argc, char** argv, const TStartOptions& start)
+// The second start: no window and no web engine, only the hand-over. When the
+// running browser ends meanwhile, this start takes its place (TakenOver) and
+// opens the address in its own window.
+TInstanceHandOver::TEnd HandOver(int argc, char** argv, const TStartOptions& start, TSingleInstance& instance,
+                                 int timeoutMs, QString* reason)
 {
     QCoreApplication app(argc, argv);
-    TInstanceHandOver handOver(start.Address, 4000);
-    QObject::connect(&handOver, &TInstanceHandOver::Finished, &app, [](bool delivered) {
-        // Never a silent end: a browser that holds the lock but does not answer
-        // is reported, with a failing exit status.
-        if (!delivered)
-            qWarning("Kivo-Browser: the running browser did not take the address");
-        QCoreApplication::exit(delivered ? 0 : 1);
+    TInstanceHandOver handOver(start.Address, timeoutMs);
+    handOver.SetTakeOver([&instance] { return instance.TakeOverFromEndedBrowser(); });
+    TInstanceHandOver::TEnd end = TInstanceHandOver::TEnd::Failed;
+    QObject::connect(&handOver, &TInstanceHandOver::Finished, &app, [&end](TInstanceHandOver::TEnd finished) {
+        end = finished;
+        QCoreApplication::exit(0);
     });
     handOver.Start();
-    return app.exec();
+    app.exec();
+    *reason = handOver.FailureReason();
+    return end;
+}
+
+// A window can be shown to someone: not on the platforms that draw nowhere,
+// nor without a display.
+bool CanShowWindows()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// The running browser did not take the address: said on standard error and, on
+// a desktop, in a box that names the address, so that it is never lost unseen.
+void ReportNotOpened(int argc, char** argv, const QString& address, const QString& reason)
+{
+    qWarning("Kivo-Browser: the address was not opened: the running browser did not take it (%s): %s",
+             qPrintable(reason), qPrintable(address));
+    if (!CanShowWindows())
+        return;
+    QApplication app(argc, argv);
+    LanguagePack().UseLanguage(TLanguageTranslator::ConfiguredLanguage(TSettingsPaths::GetSettingsFile()));
+    TMessageBoxDialogService dialogs;
+    dialogs.ShowDialogBox(nullptr, TMainForm::ApplicationTitle, LanguagePack().Format(kNotOpenedText, {address}),
+                          TDialogType::Warning, QMessageBox::Ok);
 }
 
 // With the start-up trace on: every event delivery of the main thread that
@@ -56,12 +89,15 @@ public:
     {
         const double start = Kivo::StartupTrace::Elapsed();
         const int type = event->type();
+        // The event may delete its receiver (a deferred delete, a close).
+        const QPointer<QObject> alive(receiver);
+        const char* className = receiver->metaObject()->className();
         const bool result = QApplication::notify(receiver, event);
         const double took = Kivo::StartupTrace::Elapsed() - start;
         if (took >= 8) {
-            const QByteArray label = "event " + QByteArray::number(type) + " to "
-                                     + receiver->metaObject()->className() + " " + receiver->objectName().toUtf8()
-                                     + " took " + QByteArray::number(took, 'f', 1) + " ms";
+            const QByteArray label = "event " + QByteArray::number(type) + " to " + className + " "
+                                     + (alive ? alive->objectName().toUtf8() : QByteArray("(deleted)")) + " took "
+                                     + QByteArray::number(took, 'f', 1) + " ms";
             Kivo::StartupTrace::Mark(label.constData());
         }
         return result;
@@ -92,17 +128,21 @@ public:
     void Run(TSingleInstance& instance, TTerminationSignals& termination)
     {
         QObject::connect(&instance, &TSingleInstance::OpenRequested, [this](const QString& text) {
-            if (m_form && m_form->isVisible())
+            // Also while the window is hidden in the tray: opening brings it back.
+            if (m_form && m_shownOnce)
                 m_form->QueueOpenURL(text);
             else
                 m_pending.append(text);
         });
-        QObject::connect(&termination, &TTerminationSignals::Requested, [this] {
+        // Whatever is open (tool windows, a modal dialog, a question), the
+        // program ends: the main window closes in its usual order without
+        // asking, every other window goes, and the window saves as it is
+        // destroyed after the event loop.
+        QObject::connect(&termination, &TTerminationSignals::Requested, [this, &instance] {
+            instance.StopListening();
             if (m_form)
                 m_form->CloseWithoutAsking();
-            // A window never shown is not the last one to close.
-            if (!m_shownOnce)
-                QCoreApplication::quit();
+            Kivo::CloseAllWindowsAndQuit();
         });
         // The splash is the sign of life until the window appears, and goes
         // when it does: it never covers the page.
@@ -113,6 +153,12 @@ public:
         }
         Kivo::StartupTrace::Mark("window: build");
         m_form = std::make_unique<TMainForm>(m_factory, m_dialogs, m_start);
+        // Closing the main window ends the program, also with a tool window
+        // open; an address handed over from now on would be lost in it.
+        QObject::connect(m_form.get(), &TMainForm::Closed, [&instance] {
+            instance.StopListening();
+            Kivo::CloseAllWindowsAndQuit();
+        });
         Kivo::StartupTrace::Mark("window: built");
         m_form->PrepareShow();
         IWebView* first = m_form->IsStartUpComplete() ? nullptr : m_form->BrowserList().GetActive();
@@ -163,10 +209,22 @@ int main(int argc, char** argv)
     // another program counts as stale.
     QCoreApplication::setOrganizationName(QStringLiteral("Larkwood"));
     QCoreApplication::setApplicationName(QStringLiteral("KivoBrowser"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const TStartOptions start = ParseCommandLine(ArgumentsOf(argc, argv), QDir::currentPath());
     TSingleInstance instance;
-    if (!instance.CheckSingleInstance())
-        return HandOver(argc, argv, start);
+    if (!instance.CheckSingleInstance()) {
+        QString reason;
+        switch (HandOver(argc, argv, start, instance, TInstanceHandOver::DeadlineMs - int(sinceStart.elapsed()), &reason)) {
+        case TInstanceHandOver::TEnd::Delivered:
+            return 0;
+        case TInstanceHandOver::TEnd::Failed:
+            ReportNotOpened(argc, argv, start.Address, reason);
+            return 1;
+        case TInstanceHandOver::TEnd::TakenOver:
+            break;  // the running browser has ended: this start is the browser now
+        }
+    }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Kivo::StartupTrace::Mark("instance checked");

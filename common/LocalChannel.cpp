@@ -9,8 +9,10 @@
 #include <QStringDecoder>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,34 +166,57 @@ TLocalChannelConnection::TLocalChannelConnection(QObject* parent)
 
 void TLocalChannelConnection::Attach()
 {
+    m_lastHeard.start();
     connect(m_socket, &QLocalSocket::readyRead, this, [this] {
         const auto lines = m_splitter.Feed(m_socket->readAll());
+        if (!lines.isEmpty())
+            m_lastHeard.start();
         for (const QString& line : lines)
             Q_EMIT MessageReceived(line);
     });
-    connect(m_socket, &QLocalSocket::connected, this, &TLocalChannelConnection::Connected);
+    connect(m_socket, &QLocalSocket::connected, this, [this] {
+        m_connecting = false;
+        Q_EMIT Connected();
+    });
     connect(m_socket, &QLocalSocket::disconnected, this, &TLocalChannelConnection::Disconnected);
     connect(m_socket, &QLocalSocket::bytesWritten, this, [this] {
         if (m_socket->bytesToWrite() == 0)
             Q_EMIT AllWritten();
     });
-    connect(m_socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-        if (m_socket->state() != QLocalSocket::ConnectedState && error != QLocalSocket::PeerClosedError)
-            Q_EMIT ConnectFailed(m_socket->errorString());
+    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] {
+        if (m_connecting && m_socket->state() != QLocalSocket::ConnectedState)
+            ConnectAttemptEnded(m_socket->errorString());
     });
+}
+
+void TLocalChannelConnection::ConnectAttemptEnded(const QString& reason)
+{
+    if (!std::exchange(m_connecting, false))
+        return;
+    Q_EMIT ConnectFailed(reason);
 }
 
 void TLocalChannelConnection::ConnectTo(const QString& name)
 {
+    m_connecting = true;
     const QString path = LocalChannelPath(name);
     QString reason;
     if (path.isEmpty() || !IsOwnSocket(path, &reason)) {
         if (path.isEmpty())
             reason = QStringLiteral("no private folder for the local channels");
         // Told from the event loop, as a refused connection would be.
-        QTimer::singleShot(0, this, [this, reason] { Q_EMIT ConnectFailed(reason); });
+        QTimer::singleShot(0, this, [this, reason] { ConnectAttemptEnded(reason); });
         return;
     }
+    // A server whose queue of waiting connections is full makes the attempt
+    // wait; the socket would then give it up after half a minute without a
+    // word. It is given up here, and said so.
+    QTimer::singleShot(ConnectAttemptMs, this, [this] {
+        if (!m_connecting)
+            return;
+        m_socket->close();
+        ConnectAttemptEnded(QStringLiteral("the server did not take the connection within %1 ms").arg(ConnectAttemptMs));
+    });
     m_socket->connectToServer(path);
 }
 
@@ -231,6 +256,7 @@ qint64 TLocalChannelConnection::PeerProcessId() const
 
 void TLocalChannelConnection::Close()
 {
+    m_connecting = false;
     m_socket->disconnectFromServer();
 }
 
@@ -240,12 +266,24 @@ TLocalChannelServer::TLocalChannelServer(QString name, QObject* parent)
     , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setListenBacklogSize(ListenQueue);
     connect(m_server, &QLocalServer::newConnection, this, &TLocalChannelServer::AcceptPending);
+    connect(&m_idleCheck, &QTimer::timeout, this, &TLocalChannelServer::DropSilent);
+    SetLimits(TLimits());
 }
 
 TLocalChannelServer::~TLocalChannelServer()
 {
     m_server->close();
+}
+
+void TLocalChannelServer::SetLimits(const TLimits& limits)
+{
+    m_limits = limits;
+    m_limits.MaxConnections = std::max(1, m_limits.MaxConnections);
+    m_limits.IdleTimeoutMs = std::max(1, m_limits.IdleTimeoutMs);
+    // A silent connection goes at most a quarter of the time-out late.
+    m_idleCheck.setInterval(std::max(10, m_limits.IdleTimeoutMs / 4));
 }
 
 bool TLocalChannelServer::Listen(QString* error)
@@ -264,17 +302,66 @@ bool TLocalChannelServer::Listen(QString* error)
     return false;
 }
 
+void TLocalChannelServer::Close()
+{
+    m_server->close();
+    m_idleCheck.stop();
+    const QList<TLocalChannelConnection*> connections = m_connections;
+    for (TLocalChannelConnection* connection : connections)
+        Drop(connection);
+}
+
 void TLocalChannelServer::AcceptPending()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= m_limits.MaxConnections && !MakeRoom()) {
+            // Refused: its descriptor goes at once, and the peer sees the end.
+            socket->abort();
+            delete socket;
+            continue;
+        }
         auto* connection = new TLocalChannelConnection(socket, this);
+        m_connections.append(connection);
         connect(connection, &TLocalChannelConnection::MessageReceived, this,
                 [this, connection](const QString& line) { Q_EMIT MessageReceived(connection, line); });
-        connect(connection, &TLocalChannelConnection::Disconnected, this, [this, connection] {
-            Q_EMIT PeerDisconnected(connection);
-            connection->deleteLater();
-        });
+        connect(connection, &TLocalChannelConnection::Disconnected, this, [this, connection] { Drop(connection); });
     }
+    if (!m_idleCheck.isActive() && !m_connections.isEmpty())
+        m_idleCheck.start();
+}
+
+bool TLocalChannelServer::MakeRoom()
+{
+    TLocalChannelConnection* silentLongest = nullptr;
+    for (TLocalChannelConnection* connection : std::as_const(m_connections)) {
+        if (!connection->IsKeptOpen() && (!silentLongest || connection->SilentMs() > silentLongest->SilentMs()))
+            silentLongest = connection;
+    }
+    if (!silentLongest || silentLongest->SilentMs() < m_limits.ReplaceAfterSilentMs)
+        return false;
+    Drop(silentLongest);
+    return true;
+}
+
+void TLocalChannelServer::DropSilent()
+{
+    const QList<TLocalChannelConnection*> connections = m_connections;
+    for (TLocalChannelConnection* connection : connections) {
+        if (!connection->IsKeptOpen() && connection->SilentMs() >= m_limits.IdleTimeoutMs)
+            Drop(connection);
+    }
+    if (m_connections.isEmpty())
+        m_idleCheck.stop();
+}
+
+void TLocalChannelServer::Drop(TLocalChannelConnection* connection)
+{
+    if (!m_connections.removeOne(connection))
+        return;
+    connection->disconnect(this);
+    Q_EMIT PeerDisconnected(connection);
+    connection->Close();
+    connection->deleteLater();
 }
 
 }  // namespace Kivo

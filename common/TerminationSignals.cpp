@@ -1,6 +1,10 @@
 #include "common/TerminationSignals.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <atomic>
 #include <cerrno>
@@ -67,4 +71,39 @@ TTerminationSignals::~TTerminationSignals()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+namespace {
+
+void Dismiss(QWidget* window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
+}  // namespace
+
+void Kivo::CloseAllWindowsAndQuit()
+{
+    // First, so that nothing below can start a wait: a question asked while a
+    // window closes returns at once, unanswered.
+    QCoreApplication::exit(0);
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows.append(window);
+    // Modal windows from the innermost out, then whatever else is shown.
+    for (int left = int(windows.size()); left > 0; --left) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        Dismiss(modal);
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+    for (const QPointer<QWidget>& window : std::as_const(windows)) {
+        if (window && window->isVisible())
+            Dismiss(window);
+    }
 }

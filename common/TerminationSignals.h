@@ -29,3 +29,14 @@ Q_SIGNALS:
 private:
     QSocketNotifier* m_notifier = nullptr;
 };
+
+namespace Kivo {
+
+// The end of the program, whatever is open: every event loop ends (the nested
+// loops of modal dialogs too, and one opened later returns at once, so nothing
+// asked from here on can wait for an answer), every dialog is rejected as after
+// "Cancel", and every other window is closed. What follows the main event loop
+// (the shutdown save) then runs.
+void CloseAllWindowsAndQuit();
+
+}  // namespace Kivo

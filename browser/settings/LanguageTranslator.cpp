@@ -84,15 +84,8 @@ QString TLanguageTranslator::PrepareEngineLanguage(const QString& settingsFile)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (flags.contains("--lang="))
         return {};
-    QString name = TLanguagePack::BuiltInName;
-    try {
-        const TSettingFile file(settingsFile);
-        name = file.GetString(QStringLiteral("Options"), QStringLiteral("UseLanguage"), name);
-    } catch (const std::exception&) {
-        // An unreadable file is reported when the window loads it.
-    }
     TLanguagePack pack;
-    pack.UseLanguage(name);
+    pack.UseLanguage(ConfiguredLanguage(settingsFile));
     const QString code = EngineLanguageCode(pack.LanguageCode());
     if (code.isEmpty())
         return {};
@@ -101,4 +94,15 @@ QString TLanguageTranslator::PrepareEngineLanguage(const QString& settingsFile)
     flags += "--lang=" + code.toLatin1();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     return code;
+}
+
+QString TLanguageTranslator::ConfiguredLanguage(const QString& settingsFile)
+{
+    try {
+        const TSettingFile file(settingsFile);
+        return file.GetString(QStringLiteral("Options"), QStringLiteral("UseLanguage"), TLanguagePack::BuiltInName);
+    } catch (const std::exception&) {
+        // An unreadable file is reported when the window loads it.
+        return TLanguagePack::BuiltInName;
+    }
 }

@@ -31,6 +31,9 @@ public:
     // hand it to the engine, unless its flags already name one. Returns the code
     // handed over, empty when none was.
     static QString PrepareEngineLanguage(const QString& settingsFile);
+    // The language pack the setting file names ("UseLanguage"); the built-in
+    // table's name when it names none or cannot be read.
+    static QString ConfiguredLanguage(const QString& settingsFile);
     // A language code the engine may be given ("de", "en-GB", "pt-BR"), else empty.
     static QString EngineLanguageCode(const QString& code);
 };

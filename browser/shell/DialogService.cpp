@@ -54,6 +54,20 @@ void PrepareBox(QMessageBox& box, const QString& caption, const QString& text, T
         button->setText(TMessageBoxDialogService::ButtonCaption(box.standardButton(button)));
 }
 
+// The button pressed; a box closed without one (the program ends) answers
+// with the button that declines.
+QMessageBox::StandardButton AnswerOf(const QMessageBox& box, int result, QMessageBox::StandardButtons buttons)
+{
+    if (QAbstractButton* clicked = box.clickedButton())
+        return box.standardButton(clicked);
+    for (const QMessageBox::StandardButton declining :
+         {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close, QMessageBox::Ignore}) {
+        if (buttons.testFlag(declining))
+            return declining;
+    }
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
 }  // namespace
 
 QString TMessageBoxDialogService::ButtonCaption(QMessageBox::StandardButton button)
@@ -75,7 +89,8 @@ QMessageBox::StandardButton TMessageBoxDialogService::ShowDialogBox(QWidget* par
 {
     QMessageBox box(parent);
     PrepareBox(box, caption, text, type, buttons);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const int result = box.exec();
+    return AnswerOf(box, result, buttons);
 }
 
 QMessageBox::StandardButton TMessageBoxDialogService::AskWithRemember(QWidget* parent, const QString& caption,
@@ -89,7 +104,8 @@ QMessageBox::StandardButton TMessageBoxDialogService::AskWithRemember(QWidget* p
     box.setDefaultButton(defaultAnswer);
     auto* check = new QCheckBox(LangText(330), &box);
     box.setCheckBox(check);
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    const int result = box.exec();
+    const QMessageBox::StandardButton answer = AnswerOf(box, result, buttons);
     remember = check->isChecked();
     return answer;
 }

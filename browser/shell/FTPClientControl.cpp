@@ -388,6 +388,8 @@ void TFTPClientControl::MessageReceived(Kivo::TLocalChannelConnection* connectio
 
 void TFTPClientControl::NewFTPClient(Kivo::TLocalChannelConnection* connection, qint64 pid)
 {
+    // A client stays connected, silent, as long as it runs.
+    connection->KeepOpen();
     if (!FTPClients().contains(connection))
         m_clients.append(connection);
     // The login goes only to the process the browser started for it, as the

@@ -877,6 +877,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     FormClose();
     event->accept();
+    Q_EMIT Closed();
 }
 
 bool TMainForm::FormCloseQuery()
@@ -1063,15 +1064,21 @@ bool TMainForm::RefuseScriptFromOutside(const QString& address)
 
 void TMainForm::WMOpenURL()
 {
+    // One page per turn of the event loop: with many addresses handed over at
+    // once, the later starts are answered between the pages.
     Kivo::Guarded(LogSink(), "TMainForm.WMOpenURL", [&] {
-        while (!m_pendingOpenURLs.isEmpty() && !Closing) {
-            const QString address = m_pendingOpenURLs.takeFirst();
-            if (!RefuseScriptFromOutside(address))
-                m_browserList->AddNewBrowserInstance(address);
-        }
-        BringAppToFront();
+        if (m_pendingOpenURLs.isEmpty() || Closing)
+            return;
+        const QString address = m_pendingOpenURLs.takeFirst();
+        if (!RefuseScriptFromOutside(address))
+            m_browserList->AddNewBrowserInstance(address);
+        if (m_pendingOpenURLs.isEmpty())
+            BringAppToFront();
     });
-    m_pendingOpenURLs.clear();
+    if (!m_pendingOpenURLs.isEmpty() && !Closing)
+        QTimer::singleShot(0, this, &TMainForm::WMOpenURL);
+    else
+        m_pendingOpenURLs.clear();
 }
 
 // ---------------------------------------------------------------- housekeeping, tray and foreground

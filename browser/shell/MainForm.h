@@ -298,6 +298,11 @@ public:
     int SidePanelOpenWidth() const;
     void FormResize();
 
+Q_SIGNALS:
+    // The window has closed for good (FormClose has run): the program ends,
+    // whatever other window is still open.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

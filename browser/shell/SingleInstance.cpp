@@ -8,13 +8,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString kChannelName = QStringLiteral("instance");
 const QString kOpenCommand = QStringLiteral("OPEN ");
+const QString kConfirmation = QStringLiteral("OK");
+const QString kGoCommand = QStringLiteral("GO");
 }  // namespace
 
 namespace {
@@ -92,6 +96,32 @@ TSingleInstance::~TSingleInstance()
         g_heldHere = false;
 }
 
+TSingleInstance::TAttempt TSingleInstance::AttemptLock(const QString& path)
+{
+    if (m_lock->tryLock(0)) {
+        g_heldHere = true;
+        return TAttempt::Taken;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError)
+        return TAttempt::Impossible;
+    const THolder holder = HolderOf(*m_lock, path);
+    if (holder == THolder::Live)
+        return TAttempt::HeldByBrowser;
+    if (holder == THolder::Stale) {
+        // One remover at a time, and only what is still stale under its lock.
+        QLockFile removal(path + QStringLiteral(".rmlock"));
+        if (removal.tryLock(0) && HolderOf(*m_lock, path) == THolder::Stale) {
+            qWarning("Kivo-Browser: taking over the stale instance lock %s", qPrintable(path));
+            m_lock->removeStaleLockFile();
+            if (m_lock->tryLock(0)) {
+                g_heldHere = true;
+                return TAttempt::Taken;
+            }
+        }
+    }
+    return TAttempt::TryAgain;
+}
+
 bool TSingleInstance::CheckSingleInstance()
 {
     const QString path = Kivo::LocalChannelPath(QStringLiteral("instance.lock"));
@@ -100,24 +130,23 @@ bool TSingleInstance::CheckSingleInstance()
         return true;
     }
     m_lock = std::make_unique<QLockFile>(path);
-    // Staleness is judged below: by the holder, never by the age of a live lock.
+    // Staleness is judged by the holder, never by the age of a live lock.
     m_lock->setStaleLockTime(0);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (m_lock->tryLock(0)) {
-            g_heldHere = true;
+        switch (AttemptLock(path)) {
+        case TAttempt::Taken:
             return true;
-        }
-        if (m_lock->error() != QLockFile::LockFailedError) {
+        case TAttempt::HeldByBrowser:
+            m_lock.reset();
+            return false;
+        case TAttempt::Impossible:
             qWarning("Kivo-Browser: cannot take the instance lock %s; this start runs on its own", qPrintable(path));
             m_lock.reset();
             return true;
-        }
-        const THolder holder = HolderOf(*m_lock, path);
-        if (holder == THolder::Live) {
-            m_lock.reset();
-            return false;
+        case TAttempt::TryAgain:
+            break;
         }
         if (clock.elapsed() >= kLockDeadlineMs) {
             qWarning("Kivo-Browser: the instance lock %s cannot be taken over; this start runs on its own",
@@ -125,17 +154,23 @@ bool TSingleInstance::CheckSingleInstance()
             m_lock.reset();
             return true;
         }
-        if (holder == THolder::Stale) {
-            // One remover at a time, and only what is still stale under its lock.
-            QLockFile removal(path + QStringLiteral(".rmlock"));
-            if (removal.tryLock(0) && HolderOf(*m_lock, path) == THolder::Stale) {
-                qWarning("Kivo-Browser: taking over the stale instance lock %s", qPrintable(path));
-                m_lock->removeStaleLockFile();
-                continue;
-            }
-        }
         ::usleep(kLockPollMs * 1000);
     }
+}
+
+bool TSingleInstance::TakeOverFromEndedBrowser()
+{
+    if (m_lock)
+        return true;
+    const QString path = Kivo::LocalChannelPath(QStringLiteral("instance.lock"));
+    if (path.isEmpty())
+        return false;
+    m_lock = std::make_unique<QLockFile>(path);
+    m_lock->setStaleLockTime(0);
+    if (AttemptLock(path) == TAttempt::Taken)
+        return true;
+    m_lock.reset();
+    return false;
 }
 
 bool TSingleInstance::Listen()
@@ -144,13 +179,21 @@ bool TSingleInstance::Listen()
         return false;
     m_server = new Kivo::TLocalChannelServer(kChannelName, this);
     connect(m_server, &Kivo::TLocalChannelServer::MessageReceived, this,
-            [this](Kivo::TLocalChannelConnection*, const QString& line) {
-                if (!line.startsWith(kOpenCommand))
-                    return;
-                const QString text = line.mid(kOpenCommand.size()).trimmed();
-                if (!text.isEmpty())
-                    Q_EMIT OpenRequested(text);
+            [this](Kivo::TLocalChannelConnection* connection, const QString& line) {
+                if (line.startsWith(kOpenCommand)) {
+                    m_offered.insert(connection, line.mid(kOpenCommand.size()).trimmed());
+                    connection->Send(kConfirmation);
+                    connection->Flush();
+                } else if (line == kGoCommand) {
+                    // Only once the start knows that it was taken: a start that
+                    // stopped waiting has told its user it was not opened.
+                    const QString text = m_offered.take(connection);
+                    if (!text.isEmpty())
+                        Q_EMIT OpenRequested(text);
+                }
             });
+    connect(m_server, &Kivo::TLocalChannelServer::PeerDisconnected, this,
+            [this](Kivo::TLocalChannelConnection* connection) { m_offered.remove(connection); });
     QString error;
     if (m_server->Listen(&error))
         return true;
@@ -158,51 +201,112 @@ bool TSingleInstance::Listen()
     return false;
 }
 
+void TSingleInstance::StopListening()
+{
+    if (m_server)
+        m_server->Close();
+}
+
 TInstanceHandOver::TInstanceHandOver(QString text, int timeoutMs, QObject* parent)
     : QObject(parent)
     , m_text(std::move(text).trimmed())
     , m_timeoutMs(timeoutMs)
 {
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, [this] {
+        Finish(TEnd::Failed);
+    });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &TInstanceHandOver::TryConnect);
 }
 
 void TInstanceHandOver::Start()
 {
     if (m_text.isEmpty()) {
-        Finish(true);
+        Finish(TEnd::Delivered);
         return;
     }
-    m_deadline = QDateTime::currentMSecsSinceEpoch() + m_timeoutMs;
+    // One deadline for everything: connecting, sending and the confirmation.
+    m_deadline.setRemainingTime(m_timeoutMs);
+    m_deadlineTimer.start(std::max(0, m_timeoutMs));
+    m_reason = QStringLiteral("the running browser did not confirm the address within %1 ms").arg(m_timeoutMs);
     TryConnect();
 }
 
 void TInstanceHandOver::TryConnect()
 {
-    if (m_connection)
-        m_connection->deleteLater();
-    m_connection = new Kivo::TLocalChannelConnection(this);
-    connect(m_connection, &Kivo::TLocalChannelConnection::Connected, this, [this] {
-        if (!m_connection->Send(kOpenCommand + m_text))
-            Finish(false);
-    });
-    connect(m_connection, &Kivo::TLocalChannelConnection::AllWritten, this, [this] {
-        m_connection->Close();
-        Finish(true);
-    });
-    connect(m_connection, &Kivo::TLocalChannelConnection::ConnectFailed, this, [this] {
-        // The first instance may still be starting: try again until the deadline.
-        if (QDateTime::currentMSecsSinceEpoch() >= m_deadline)
-            Finish(false);
-        else
-            QTimer::singleShot(50, this, &TInstanceHandOver::TryConnect);
-    });
-    m_connection->ConnectTo(kChannelName);
-}
-
-void TInstanceHandOver::Finish(bool delivered)
-{
     if (m_finished)
         return;
-    m_finished = true;
+    ++m_attempts;
+    if (m_connection)
+        m_connection->deleteLater();
+    auto* connection = new Kivo::TLocalChannelConnection(this);
+    m_connection = connection;
+    const auto current = [this, connection] { return !m_finished && m_connection == connection; };
+    connect(connection, &Kivo::TLocalChannelConnection::Connected, this, [this, connection, current] {
+        if (current() && !connection->Send(kOpenCommand + m_text)) {
+            m_reason = QStringLiteral("the address cannot be sent (too long, or a line break in it)");
+            Finish(TEnd::Failed);
+        }
+    });
+    connect(connection, &Kivo::TLocalChannelConnection::MessageReceived, this,
+            [this, connection, current](const QString& line) {
+                if (!current() || line != kConfirmation)
+                    return;
+                // The browser opens it on this word; it is written before
+                // anything else can end the start.
+                connection->Send(kGoCommand);
+                connection->Flush();
+                Finish(TEnd::Delivered);
+            });
+    connect(connection, &Kivo::TLocalChannelConnection::ConnectFailed, this,
+            [this, current](const QString& reason) {
+                if (current())
+                    AttemptFailed(reason);
+            });
+    connect(connection, &Kivo::TLocalChannelConnection::Disconnected, this, [this, current] {
+        // Not confirmed: the browser had not read the line (it refused the
+        // connection, or was ending) and has not opened it.
+        if (current())
+            AttemptFailed(QStringLiteral("the running browser closed the connection without confirming"));
+    });
+    connection->ConnectTo(kChannelName);
+}
+
+void TInstanceHandOver::AttemptFailed(const QString& reason)
+{
+    m_reason = reason;
+    if (m_connection) {
+        m_connection->deleteLater();
+        m_connection = nullptr;
+    }
+    if (m_takeOver && m_takeOver()) {
+        Finish(TEnd::TakenOver);
+        return;
+    }
+    // The browser may still be starting, or busy with many starts at once:
+    // again soon, then less often.
+    const int pause = std::min(50 << std::min(m_attempts, 4), 500);
+    if (m_deadline.remainingTime() <= pause) {
+        Finish(TEnd::Failed);
+        return;
+    }
+    m_retryTimer.start(pause);
+}
+
+void TInstanceHandOver::Finish(TEnd end)
+{
+    if (std::exchange(m_finished, true))
+        return;
+    m_deadlineTimer.stop();
+    m_retryTimer.stop();
+    if (m_connection) {
+        // Closed at once: without the go-ahead a browser that answers late
+        // opens nothing.
+        m_connection->Close();
+        m_connection->deleteLater();
+        m_connection = nullptr;
+    }
     // Always from the event loop, so that a caller may start it before exec().
-    QTimer::singleShot(0, this, [this, delivered] { Q_EMIT Finished(delivered); });
+    QTimer::singleShot(0, this, [this, end] { Q_EMIT Finished(end); });
 }

@@ -11,6 +11,7 @@
 #include "browser/shell/MainForm.h"
 #include "browser/shell/StatusLog.h"
 #include "common/SettingFiles.h"
+#include "support/EventWait.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -526,8 +527,7 @@ TEST_F(BrowserListTest, HandedOverAddressesAreQueuedNotDropped)
     Form->QueueOpenURL(QStringLiteral(" http://one.test/ "));
     Form->QueueOpenURL(QStringLiteral("http://two.test/"));
     EXPECT_EQ(List().Count(), 0) << "opened from the event loop, not inside the receiver";
-    ProcessQueued();
-    ASSERT_EQ(List().Count(), 2);
+    ASSERT_TRUE(KivoTest::WaitUntil([&] { return List().Count() == 2; }, 5000));
     EXPECT_EQ(NameOf(List().GetList(0)->WebBrowser()), QStringLiteral("one"));
     EXPECT_EQ(NameOf(List().GetList(1)->WebBrowser()), QStringLiteral("two"));
 }

@@ -2,12 +2,18 @@
 
 #include "browser/shell/SingleInstance.h"
 #include "common/LocalChannel.h"
+#include "support/EventWait.h"
+#include "support/StuckListener.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -76,6 +82,8 @@ TEST(SingleInstance, LocksWithoutALiveBrowserAreTakenOver)
     other.waitForFinished(5000);
 }
 
+using TEnd = TInstanceHandOver::TEnd;
+
 TEST(SingleInstance, HandOverDeliversOneLineAndEnds)
 {
     TSingleInstance first;
@@ -85,15 +93,15 @@ TEST(SingleInstance, HandOverDeliversOneLineAndEnds)
 
     const struct {
         QString Text;
-        bool Delivered;
+        TEnd End;
         QString Received;  // empty: nothing arrives
     } cases[] = {
-        {QStringLiteral("  http://a.test/x y  "), true, QStringLiteral("http://a.test/x y")},
-        {QStringLiteral("http://a.test/") + QString(1000, QLatin1Char('l')), true,
+        {QStringLiteral("  http://a.test/x y  "), TEnd::Delivered, QStringLiteral("http://a.test/x y")},
+        {QStringLiteral("http://a.test/") + QString(1000, QLatin1Char('l')), TEnd::Delivered,
          QStringLiteral("http://a.test/") + QString(1000, QLatin1Char('l'))},
-        {QStringLiteral("   "), true, {}},
-        {QString(Kivo::MaxLocalMessageSize, QLatin1Char('x')), false, {}},
-        {QStringLiteral("http://a.test/\nOPEN http://b.test/"), false, {}},
+        {QStringLiteral("   "), TEnd::Delivered, {}},
+        {QString(Kivo::MaxLocalMessageSize, QLatin1Char('x')), TEnd::Failed, {}},
+        {QStringLiteral("http://a.test/\nOPEN http://b.test/"), TEnd::Failed, {}},
     };
     for (const auto& c : cases) {
         opened.clear();
@@ -102,7 +110,7 @@ TEST(SingleInstance, HandOverDeliversOneLineAndEnds)
         handOver.Start();
         EXPECT_EQ(finished.count(), 0) << "told from the event loop, not inside Start";
         ASSERT_TRUE(finished.wait(5000)) << c.Text.left(40).toStdString();
-        EXPECT_EQ(finished.first().first().toBool(), c.Delivered) << c.Text.left(40).toStdString();
+        EXPECT_EQ(finished.first().first().value<TEnd>(), c.End) << c.Text.left(40).toStdString();
         if (c.Received.isEmpty()) {
             EXPECT_FALSE(opened.wait(300));
         } else {
@@ -112,13 +120,99 @@ TEST(SingleInstance, HandOverDeliversOneLineAndEnds)
     }
 }
 
-TEST(SingleInstance, HandOverGivesUpWhenNobodyListens)
+TEST(SingleInstance, HandOverEndsByItsDeadlineWhateverTheOtherSideDoes)
 {
-    TInstanceHandOver handOver(QStringLiteral("http://a.test/"), 300);
+    // The first instance holds the lock throughout; its channel is missing,
+    // silent, or so busy that its queue of waiting connections is full.
+    TSingleInstance first;
+    ASSERT_TRUE(first.CheckSingleInstance());
+    const struct {
+        const char* Name;
+        std::function<std::shared_ptr<void>()> Make;
+    } cases[] = {
+        {"nobody listens", [] { return std::shared_ptr<void>(); }},
+        {"the listener never answers",
+         [] {
+             auto server = std::make_shared<Kivo::TLocalChannelServer>(QStringLiteral("instance"));
+             EXPECT_TRUE(server->Listen());
+             return std::shared_ptr<void>(server);
+         }},
+        {"its queue is full",
+         [] { return std::shared_ptr<void>(std::make_shared<KivoTest::TStuckListener>(QStringLiteral("instance"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::shared_ptr<void> other = c.Make();
+        TInstanceHandOver handOver(QStringLiteral("http://a.test/"), 1500);
+        int takeOvers = 0;
+        handOver.SetTakeOver([&] {
+            ++takeOvers;
+            TSingleInstance later;
+            return later.TakeOverFromEndedBrowser();  // never beside a running browser
+        });
+        QSignalSpy finished(&handOver, &TInstanceHandOver::Finished);
+        QElapsedTimer clock;
+        clock.start();
+        handOver.Start();
+        ASSERT_TRUE(finished.wait(5000)) << "no end after " << clock.elapsed() << " ms";
+        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_EQ(finished.first().first().value<TEnd>(), TEnd::Failed);
+        EXPECT_FALSE(handOver.FailureReason().isEmpty());
+        if (std::string(c.Name) != "the listener never answers") {
+            EXPECT_GT(takeOvers, 0);
+        }
+    }
+}
+
+TEST(SingleInstance, AWaitingStartTakesThePlaceOfABrowserThatEnds)
+{
+    auto first = std::make_unique<TSingleInstance>();
+    ASSERT_TRUE(first->CheckSingleInstance());
+    TSingleInstance later;
+    TInstanceHandOver handOver(QStringLiteral("http://a.test/"), 5000);
+    handOver.SetTakeOver([&] { return later.TakeOverFromEndedBrowser(); });
+    QSignalSpy finished(&handOver, &TInstanceHandOver::Finished);
+    handOver.Start();
+    EXPECT_FALSE(finished.wait(500)) << "it gave up while the browser was running";
+    first.reset();
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finished.first().first().value<TEnd>(), TEnd::TakenOver);
+    TSingleInstance third;
+    EXPECT_FALSE(third.CheckSingleInstance()) << "the lock is held by the start that took over";
+}
+
+TEST(SingleInstance, AnAddressIsOpenedOnlyForAStartThatStillWaits)
+{
+    TSingleInstance first;
+    ASSERT_TRUE(first.CheckSingleInstance());
+    ASSERT_TRUE(first.Listen());
+    QSignalSpy opened(&first, &TSingleInstance::OpenRequested);
+    const struct {
+        const char* Name;
+        bool AfterConfirmation;  // else before the browser read the address
+    } cases[] = {{"gave up before the browser read it", false}, {"gave up as the confirmation came", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLocalSocket gaveUp;
+        gaveUp.connectToServer(Kivo::LocalChannelPath(QStringLiteral("instance")));
+        ASSERT_EQ(gaveUp.state(), QLocalSocket::ConnectedState);
+        gaveUp.write("OPEN http://late.test/\n");
+        gaveUp.flush();
+        if (c.AfterConfirmation) {
+            ASSERT_TRUE(KivoTest::WaitUntil([&] { return gaveUp.canReadLine(); }, 5000));
+            EXPECT_EQ(gaveUp.readLine(), "OK\n");
+        }
+        gaveUp.abort();
+        EXPECT_FALSE(opened.wait(1000));
+    }
+    // One that waits is served.
+    TInstanceHandOver handOver(QStringLiteral("http://waits.test/"), 2000);
     QSignalSpy finished(&handOver, &TInstanceHandOver::Finished);
     handOver.Start();
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_EQ(finished.first().first().value<TEnd>(), TEnd::Delivered);
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(5000));
+    EXPECT_EQ(opened.first().first().toString(), QStringLiteral("http://waits.test/"));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include "common/LocalChannel.h"
 
+#include "support/EventWait.h"
+#include "support/StuckListener.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -15,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,6 +153,81 @@ TEST(LocalChannel, OnlyOwnSocketsAreConnected)
     client.ConnectTo(QStringLiteral("plain"));
     ASSERT_TRUE(failed.wait(5000));
     EXPECT_TRUE(failed.first().first().toString().contains(QStringLiteral("no socket"))) << failed.first().first().toString().toStdString();
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(LocalChannel, ConnectionsAreBoundedAndSilentOnesDropped)
+{
+    // Peers that connect and say nothing never pile up: past the limit the one
+    // silent longest makes room (or the new one is refused while all are
+    // fresh), and silence past the time-out ends a connection the owner has not
+    // kept open.
+    Kivo::TLocalChannelServer server(QStringLiteral("bounded"));
+    server.SetLimits({4, 3000, 1000});
+    ASSERT_TRUE(server.Listen());
+    QSignalSpy received(&server, &Kivo::TLocalChannelServer::MessageReceived);
+    std::vector<std::unique_ptr<Kivo::TLocalChannelConnection>> clients;
+    const auto connectOne = [&] {
+        auto client = std::make_unique<Kivo::TLocalChannelConnection>();
+        QSignalSpy connected(client.get(), &Kivo::TLocalChannelConnection::Connected);
+        client->ConnectTo(QStringLiteral("bounded"));
+        EXPECT_TRUE(client->IsConnected() || connected.wait(5000));
+        clients.push_back(std::move(client));
+        return clients.back().get();
+    };
+    const auto ended = [](Kivo::TLocalChannelConnection* client) {
+        return KivoTest::WaitUntil([client] { return !client->IsConnected(); }, 3000);
+    };
+    const auto settle = [] { KivoTest::Pause(50); };
+
+    // One registers and is kept open by the owner; three stay silent.
+    Kivo::TLocalChannelConnection* registered = connectOne();
+    ASSERT_TRUE(registered->Send(QStringLiteral("NEW 1")));
+    ASSERT_TRUE(received.wait(5000));
+    received.first().at(0).value<Kivo::TLocalChannelConnection*>()->KeepOpen();
+    Kivo::TLocalChannelConnection* silent = connectOne();
+    connectOne();
+    connectOne();
+    settle();
+    EXPECT_EQ(server.ConnectionCount(), 4);
+
+    // All fresh: one more is refused.
+    Kivo::TLocalChannelConnection* refused = connectOne();
+    EXPECT_TRUE(ended(refused));
+    EXPECT_EQ(server.ConnectionCount(), 4);
+
+    // Silent long enough: the first silent one makes room, and the new one is heard.
+    KivoTest::Pause(1100);
+    Kivo::TLocalChannelConnection* fresh = connectOne();
+    EXPECT_TRUE(ended(silent));
+    EXPECT_EQ(server.ConnectionCount(), 4);
+    received.clear();
+    ASSERT_TRUE(fresh->Send(QStringLiteral("SETTINGS_CHANGED 2")));
+    ASSERT_TRUE(received.wait(5000));
+
+    // Past the time-out only the kept one is left.
+    EXPECT_TRUE(KivoTest::WaitUntil([&] { return server.ConnectionCount() == 1; }, 6000));
+    EXPECT_TRUE(registered->IsConnected());
+    for (const auto& client : clients) {
+        if (client.get() != registered) {
+            EXPECT_TRUE(ended(client.get()));
+        }
+    }
+}
+
+TEST(LocalChannel, AConnectionAttemptAlwaysEnds)
+{
+    // A listener that the system queues connections for but that never
+    // accepts: once its queue is full, an attempt waits, and is given up with
+    // a reason instead of silently.
+    const KivoTest::TStuckListener stuck(QStringLiteral("stuck"));
+    Kivo::TLocalChannelConnection client;
+    QSignalSpy failed(&client, &Kivo::TLocalChannelConnection::ConnectFailed);
+    QElapsedTimer clock;
+    clock.start();
+    client.ConnectTo(QStringLiteral("stuck"));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_LT(clock.elapsed(), Kivo::TLocalChannelConnection::ConnectAttemptMs + 1000);
     EXPECT_FALSE(client.IsConnected());
 }
 
