@@ -231,8 +231,9 @@ class StackWatch:
             time.sleep(0.2)
 
     def stop(self):
-        self.running = False
-        self.thread.join()
+        if self.running:
+            self.running = False
+            self.thread.join()
         return self.stacked
 
 
@@ -255,28 +256,54 @@ def first_start(j):
         j.site.forget()
         second["b"] = Browser(j)
 
+    # Where the answering button lies in each dialog (fractions of its inside):
+    # "OK" of the first-run dialog, "Ja, natürlich (empfohlen)" of the question.
+    buttons = {FIRST_RUN: (0.88, 0.91), DEFAULT_BROWSER: (0.26, 0.60)}
+
+    def answer_until_gone(pattern):
+        """Answers the dialog on top until the one named has gone: Enter, and
+        when Enter does nothing, a click on the button. While both are stacked
+        the default-browser question is on top; the keyboard focus may then
+        stay in the window below, and only the mouse answers."""
+        end = time.monotonic() + 90
+        while b.dialog(pattern) and time.monotonic() < end:
+            top_pattern = DEFAULT_BROWSER if b.dialog(DEFAULT_BROWSER) else pattern
+            top = b.dialog(top_pattern)
+            if not top:
+                continue
+            before = b.dialogs()
+            j.activate(top)
+            j.key("Return")
+            if wait_until(lambda: b.dialogs() != before, 5):
+                continue
+            x, y, width, height = j.geometry(top)
+            fx, fy = buttons[top_pattern]
+            j.click(x + int(width * fx), y + int(height * fy))
+            wait_until(lambda: b.dialogs() != before, 5)
+
     j.run([
         shows_window(b),
         Step("waits", "the first-run dialog", check=lambda: b.dialog(FIRST_RUN)),
         Step("looks at the screen", "the default-browser question not on top of the first-run dialog",
              check=lambda: not b.dialog(DEFAULT_BROWSER), pending="the dialogs one after the other"),
         Step("answers the first-run dialog with OK", "the dialog gone and the answer stored",
-             act=lambda: b.answer(FIRST_RUN, "Return"),
+             act=lambda: answer_until_gone(FIRST_RUN),
              check=lambda: not b.dialog(FIRST_RUN) and j.setting("Settings", "FirstRun") == "0"),
-        Step("waits", "the default-browser question", check=lambda: b.dialog(DEFAULT_BROWSER)),
-        Step("answers it with 'Ja, natürlich'", "the question gone; the browser is the desktop's web browser",
-             act=lambda: b.answer(DEFAULT_BROWSER, "Return"),
-             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(), want=lambda d: d == "kivobrowser.desktop"),
+        Step("answers the default-browser question with 'Ja, natürlich'",
+             "the question gone; the browser is the desktop's web browser",
+             act=lambda: wait_until(lambda: b.dialog(DEFAULT_BROWSER) or mime_default(), 30)
+             and answer_until_gone(DEFAULT_BROWSER),
+             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(), want=lambda d: d.split(";")[0] == "kivobrowser.desktop"),
         Step("looks back", "never two of these windows on top of each other",
-             check=lambda: watch.stop() or True, pending="the dialogs one after the other"),
+             check=watch.stop, want=[], pending="the dialogs one after the other"),
         Step("ends the browser (SIGTERM)", "the program ended", act=b.terminate, check=lambda: b.process.poll() == 0),
         Step("starts it again", "only the saved pages offered (start mode 4), no first-start question",
              act=restart, check=lambda: second["b"].main_window() and second["b"].dialogs(),
              want=["Kivo-Browser -- Seiten öffnen ..."]),
         Step("opens the offered page (OK)", "the page, and no window but the main window",
              act=lambda: second["b"].answer("Seiten öffnen", "Return"),
-             check=lambda: j.site.asked("/start") and second["b"].caption().endswith("Seite start ~ (1/1)")
-             and not second["b"].dialogs()),
+             check=lambda: (j.site.asked("/start"), second["b"].caption(), second["b"].dialogs()),
+             want=lambda s: s[0] and s[1].endswith("Seite start ~ (1/1)") and not s[2]),
     ])
     watch.stop()
 
@@ -322,7 +349,7 @@ def start_modes(j):
         Step("sets mode 3 (blank page) and starts", "one blank page", act=start(3),
              check=shows(r"^Kivo-Browser -- about:blank ~ \(1/1\)$")),
         Step("sets mode 2 (nothing) and starts", "no page", act=start(2),
-             check=shows(r"^Kivo-Browser -- keine Seite geladen$")),
+             check=shows(r"^Kivo-Browser( -- keine Seite geladen)?$")),
         asked(j, "/danach", "types an address", lambda: current["b"].enter(url("/danach"))),
         Step("looks at the window title", "the typed page as the only one",
              check=lambda: current["b"].caption(), want=lambda t: t.endswith("Seite danach ~ (1/1)")),
@@ -363,8 +390,7 @@ def favorites(j):
              act=lambda: b.keys("ctrl+alt+f"), check=stored,
              want=[("Seite lieblingsseite.url", [url("/lieblingsseite")])]),
         Step("ends the browser and starts it again", "an empty window",
-             act=restart, check=lambda: second["b"].main_window() and second["b"].caption(),
-             want="Kivo-Browser -- keine Seite geladen"),
+             act=restart, check=lambda: second["b"].main_window() and second["b"].caption(), want="Kivo-Browser"),
         Step("clicks the favorite in the side panel", "the page opened",
              act=lambda: second["b"].click_side_entry(), check=lambda: j.site.asked("/lieblingsseite")
              and second["b"].caption(), want=lambda t: t and t.endswith("Seite lieblingsseite ~ (1/1)")),

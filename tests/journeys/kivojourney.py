@@ -275,7 +275,9 @@ class Journey:
         desktop = dict(self.env, XDG_CONFIG_DIRS="/etc/xdg")  # openbox's own key bindings (Alt+F4)
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=desktop, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        if not wait_until(lambda: self.tool(["xdotool", "get_num_desktops"], check=False).strip().isdigit(), 20):
+        # The window manager is ready once it names itself on the root window.
+        if not wait_until(lambda: "window id" in self.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                           check=False), 20):
             raise JourneyFailed("openbox did not start")
 
     def start_ftp(self, root=None):
@@ -652,9 +654,13 @@ class Browser:
         return {w: self.j.title(w) for w in self.j.windows(".", pid=self.process.pid)}
 
     def main_window(self):
-        """The largest visible window titled as the main window, once it shows."""
+        """The largest visible normal (no dialog) window titled as the main
+        window, once it shows."""
         best = None
         for window in self.j.windows(MAIN_TITLE, pid=self.process.pid):
+            if "_NET_WM_WINDOW_TYPE_NORMAL" not in self.j.tool(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"],
+                                                               check=False):
+                continue
             try:
                 x, y, width, height = self.j.geometry(window)
             except (JourneyFailed, KeyError):
@@ -664,21 +670,31 @@ class Browser:
         self.main = best[1] if best else None
         return self.main
 
+    def current_main(self):
+        """The main window; found again when it is not (or no longer) shown,
+        as Qt may give a window a new X window when its kind changes."""
+        if not self.main or self.main not in self.j.windows(MAIN_TITLE, pid=self.process.pid):
+            self.main_window()
+        return self.main
+
     def dialogs(self):
         """Titles of the visible windows of this process other than the main window."""
-        return sorted(t for w, t in self.windows().items() if w != self.main)
+        main = self.current_main()
+        return sorted(t for w, t in self.windows().items() if w != main)
 
     def dialog(self, pattern):
+        main = self.current_main()
         for window, title in self.windows().items():
-            if window != self.main and re.search(pattern, title):
+            if window != main and re.search(pattern, title):
                 return window
         return None
 
     def caption(self):
-        return self.j.title(self.main) if self.main else ""
+        main = self.current_main()
+        return self.j.title(main) if main else ""
 
     def focus(self):
-        self.j.activate(self.main)
+        self.j.activate(self.current_main())
 
     def focus_address(self):
         """Clicks into the address field, found as the topmost wide white field
