@@ -403,7 +403,7 @@ def status_log(j):
     url = j.site.url
     j.site.routes["/mit-popup"] = lambda r: Site.page(
         "Seite mit-popup", "<p>Popup</p>", "<script>window.open('/popup-ziel', '_blank');</script>")
-    returning_user(j, options=[("Verbose", "1")], settings=[("ShowStatusPageControl", "1")])
+    returning_user(j, settings=[("ShowStatusPageControl", "1")], sections={"Logging": {"Verbose": "1"}})
     b = Browser(j, url("/mit-popup"))
     saved = os.path.join(j.home, "Protokoll.txt")
 
@@ -443,6 +443,97 @@ def status_log(j):
     ])
 
 
+# ---------------------------------------------------------------- options
+
+def options(j):
+    """Three check boxes, a proxy and the standard search engine changed in the
+    options dialog, by keyboard; after a restart all are still set and in effect."""
+    url = j.site.url
+    j.site.routes["/mit-popup"] = lambda r: Site.page(
+        "Seite mit-popup", "<p>Popup</p>", "<script>window.open('/popup-ziel', '_blank');</script>")
+    returning_user(j, sections={"Search": [("Andere", url("/andere?q=%s")), ("Suche", url("/suche?q=%s"))]})
+    b = Browser(j, url("/start"))
+    current = {"b": b}
+    proxy = ("127.0.0.1", str(j.site.port))
+
+    def open_options():
+        current["b"].keys("ctrl+o")
+        dialog = wait_until(lambda: current["b"].dialog("^Optionen$"), 30)
+        if not dialog:
+            raise JourneyFailed("no options dialog")
+        j.activate(dialog)
+        return dialog
+
+    def tick_check_boxes():
+        # The list of page "Allgemein" follows the tree, which has the focus:
+        # "Sicherheitsabfrage beim Beenden" (row 1), "Popups blocken" (row 4),
+        # "Eingegebene URLs nicht sichern" (row 16).
+        open_options()
+        j.key("Tab")
+        for row in (1, 4, 16):
+            j.key("Home", *(["Down"] * row), "space")
+
+    def type_proxy():
+        j.key("shift+Tab")  # back to the tree
+        j.type("Proxy")  # its entry, by the first letters
+        j.key("Tab", "space", "Tab", "Tab")  # "Proxy aktivieren", past the empty list, into "Rechner:"
+        j.type(proxy[0])
+        host = j.copied()
+        j.key("Tab")
+        j.type(proxy[1])
+        return host, j.copied()
+
+    def add_and_choose_proxy():
+        j.key("alt+h")  # "&Hinzufügen"
+        j.key("Tab", "Tab", "Tab", "Down")  # past "Hinzufügen" and "Alle löschen", the chosen proxy: the first
+
+    def choose_search_engine():
+        # A click on the first line of the page tree (top left of the dialog)
+        # gives the tree the keyboard; the list of proxies would keep the Tab key.
+        x, y, _, _ = j.geometry(current["b"].dialog("^Optionen$"))
+        j.click(x + 40, y + 18)
+        j.type("Suchmaschinen")
+        j.key("Tab", "End", "Return")  # the last engine ("Suche"), then OK
+
+    def restart():
+        current["b"].terminate()
+        j.site.forget()
+        current["b"] = Browser(j, url("/start"))
+        wait_until(current["b"].main_window, 90)
+
+    def proxied():
+        return j.site.seen(lambda r: r["path"] == "http://durch-proxy.example/seite")
+
+    j.run([
+        shows_window(b),
+        caption(b, r"Seite start ~ \(1/1\)$", do="waits for the page"),
+        Step("opens the options (Ctrl+O) and ticks three boxes of 'Allgemein'", "the options dialog",
+             act=tick_check_boxes, check=lambda: b.dialog("^Optionen$")),
+        Step("goes to 'Proxy', switches it on and types a proxy", "the proxy in the fields",
+             check=type_proxy, want=proxy, timeout=5),
+        Step("adds it and chooses it", "the dialog still open", act=add_and_choose_proxy,
+             check=lambda: b.dialog("^Optionen$")),
+        Step("chooses the other search engine on 'Suchmaschinen' and presses Enter (OK)",
+             "the dialog closed and the choices stored",
+             act=choose_search_engine, check=lambda: not b.dialog("^Optionen$") and j.read_settings().get("Options", {}),
+             want=lambda o: o and (o.get("AskForClose"), o.get("BlockPopups"), o.get("DontSaveURLs"), o.get("UseProxy"),
+                                   o.get("SelectedProxy"), o.get("StandardSearchEngine")) == ("1", "0", "1", "1", "0", "1")),
+        Step("ends the browser and starts it again", "the start page", act=restart,
+             check=lambda: j.site.asked("/start") and current["b"].caption(), want=lambda t: t and "Seite start" in t),
+        Step("opens a page on another server", "the request sent through the proxy",
+             act=lambda: current["b"].enter("http://durch-proxy.example/seite"), check=proxied),
+        Step("types words", "the chosen search engine asked",
+             act=lambda: current["b"].enter("wetter morgen"), check=lambda: j.site.asked("/suche?q=wetter%20morgen")),
+        Step("opens a page that opens a popup by itself", "the popup opened (popups are no longer blocked)",
+             act=lambda: current["b"].enter(url("/mit-popup")), check=lambda: j.site.asked("/popup-ziel")),
+        Step("presses Alt+F4", "the close question; answered with Ja, the program ends",
+             act=lambda: (current["b"].keys("alt+F4"), current["b"].answer("", "alt+j")),
+             check=lambda: current["b"].process.poll() == 0),
+        Step("looks at the setting file", "no typed address saved",
+             check=lambda: j.read_settings().get("URLEditList", {}), want={}),
+    ])
+
+
 JOURNEYS = {
     "typing": typing,
     "tabs": tabs,
@@ -451,6 +542,7 @@ JOURNEYS = {
     "startmodes": start_modes,
     "favorites": favorites,
     "statuslog": status_log,
+    "options": options,
 }
 
 if __name__ == "__main__":

@@ -746,11 +746,23 @@ class Browser:
         self.focus()
         self.j.click(*self.status_log_point())
 
+    def shown_windows(self):
+        """Every visible window of the process, named or not (menus, pop-ups)."""
+        out = self.j.tool(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--class", "."],
+                          check=False)
+        return set(out.split())
+
+    def context_menu(self, point):
+        """Right-clicks and waits for the menu to come up."""
+        before = self.shown_windows()
+        self.j.click(*point, button=3)
+        if not wait_until(lambda: self.shown_windows() - before, 10):
+            raise JourneyFailed("no context menu came up")
+
     def status_log_menu(self):
         """Opens the status log's context menu and goes to its last entry."""
         self.focus()
-        self.j.click(*self.status_log_point(), button=3)
-        time.sleep(0.3)  # the menu has to be up before the key goes to it
+        self.context_menu(self.status_log_point())
         self.j.key("Up")
 
     def page_point(self):
