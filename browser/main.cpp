@@ -233,7 +233,8 @@ int main(int argc, char** argv)
                                                      : std::make_unique<QApplication>(argc, argv);
     QApplication& app = *application;
     Kivo::StartupTrace::Mark("application made");
-    QApplication::setApplicationDisplayName(TMainForm::ApplicationTitle);
+    // No display name: the desktop would add it to every window title, and the
+    // main window's caption names the program already ("Kivo-Browser -- ...").
     // A second signal ends the browser at once, also when its shutdown hangs.
     TTerminationSignals terminationSignals(TTerminationSignals::TRepeat::EndAtOnce);
     LanguagePack();

@@ -20,7 +20,7 @@ PACKAGES=(
   clang fonts-dejavu-core
   curl
   libxcb-keysyms1-dev
-  openbox trayer xdotool x11-xkb-utils
+  openbox trayer xdotool xclip x11-xkb-utils x11-utils
   zlib1g-dev libbrotli-dev
   desktop-file-utils appstream
   iproute2

@@ -44,6 +44,10 @@ TAddressBar::TAddressBar(QStringList& typedURLs, QWidget* parent)
     m_completer->setMaxVisibleItems(24);
     m_combo->setCompleter(m_completer);
 
+    // Keys of the desktop reach the combo, which has the focus and hands them
+    // to its line edit directly, past the line edit's filters; tests and other
+    // code may send them to the line edit itself. Both are watched.
+    m_combo->installEventFilter(this);
     m_combo->lineEdit()->installEventFilter(this);
     m_completer->popup()->installEventFilter(this);
     ReloadList();
@@ -67,11 +71,25 @@ void TAddressBar::SetText(const QString& text)
         m_combo->setEditText(text);
 }
 
+bool TAddressBar::IsBeingEdited() const
+{
+    return LineEdit()->hasFocus() && LineEdit()->isModified();
+}
+
+void TAddressBar::Commit()
+{
+    LineEdit()->setModified(false);
+}
+
 void TAddressBar::ReloadList()
 {
+    // A new model may change the combo's text: what the field showed, and
+    // whether it was typed, stay as they were.
     const QString text = Text();
+    const bool typed = LineEdit()->isModified();
     m_model->setStringList(m_typedURLs);
     SetText(text);
+    LineEdit()->setModified(typed);
 }
 
 void TAddressBar::InsertInURLList(const QString& address, int maxEntries)
@@ -80,6 +98,7 @@ void TAddressBar::InsertInURLList(const QString& address, int maxEntries)
         return;
     // Row by row, so that the combo keeps what the field shows.
     const QString text = Text();
+    const bool typed = LineEdit()->isModified();
     if (m_model->rowCount() == 0 || m_model->index(0).data().toString() != m_typedURLs.value(0)) {
         m_model->insertRows(0, 1);
         m_model->setData(m_model->index(0), m_typedURLs.value(0));
@@ -89,6 +108,7 @@ void TAddressBar::InsertInURLList(const QString& address, int maxEntries)
     if (m_model->stringList() != m_typedURLs)
         m_model->setStringList(m_typedURLs);
     SetText(text);
+    LineEdit()->setModified(typed);
 }
 
 void TAddressBar::ClearList()
@@ -113,7 +133,8 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT EnterPressed(key->modifiers());
         return true;
     }
-    if (watched == LineEdit() && key->matches(QKeySequence::Copy) && !LineEdit()->hasSelectedText())
+    if ((watched == LineEdit() || watched == m_combo) && key->matches(QKeySequence::Copy)
+        && !LineEdit()->hasSelectedText())
         QApplication::clipboard()->setText(Text());
     return QObject::eventFilter(watched, event);
 }

@@ -4,7 +4,8 @@
 // the URL list of the main window. It reports Enter with the modifiers held (also
 // when the completer's pop-up has the keyboard) and copies the whole text on
 // Ctrl+C without a selection. What the text means is decided elsewhere
-// (AddressInput.h).
+// (AddressInput.h). It knows whether the user is typing: text changed by hand
+// and not yet sent, while the field has the keyboard.
 
 #include <QObject>
 #include <QStringList>
@@ -27,7 +28,13 @@ public:
     QCompleter* Completer() const { return m_completer; }
 
     QString Text() const;
+    // Replaces the text; it counts as shown, not as typed.
     void SetText(const QString& text);
+    // True while the field has the keyboard and holds text the user changed
+    // since it was last shown or sent.
+    bool IsBeingEdited() const;
+    // The typed text was sent: from now on it is only shown.
+    void Commit();
     // The drop-down shows the list again (after the settings were loaded).
     void ReloadList();
     // The address goes to the head of the list (unless the head is the same

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The title of a box that names none.
+const QString kApplicationTitle = QStringLiteral("Kivo-Browser");
+
 QMessageBox::Icon IconOf(TDialogType type)
 {
     switch (type) {
@@ -45,7 +48,7 @@ void PrepareBox(QMessageBox& box, const QString& caption, const QString& text, T
                 QMessageBox::StandardButtons buttons)
 {
     box.setIcon(IconOf(type));
-    box.setWindowTitle(caption);
+    box.setWindowTitle(caption.isEmpty() ? kApplicationTitle : caption);
     // Texts may come from web pages: never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);

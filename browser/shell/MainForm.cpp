@@ -1446,6 +1446,7 @@ void TMainForm::URLEditKeyDown(Qt::KeyboardModifiers modifiers)
         const TAddressInput input = ClassifyInput(m_addressBar->Text(), modifiers, true, AddressLookups());
         if (input.FieldText != m_addressBar->Text())
             m_addressBar->SetText(input.FieldText);
+        m_addressBar->Commit();
         OpenTypedInput(input);
     });
 }
@@ -1453,6 +1454,7 @@ void TMainForm::URLEditKeyDown(Qt::KeyboardModifiers modifiers)
 void TMainForm::StartToBrowseActionExecute()
 {
     Kivo::Guarded(LogSink(), "TMainForm.StartToBrowseActionExecute", [&] {
+        m_addressBar->Commit();
         OpenTypedInput(ClassifyInput(m_addressBar->Text(), Qt::NoModifier, true, AddressLookups(),
                                      TInputSource::StartToBrowse));
     });
@@ -1614,8 +1616,15 @@ void TMainForm::ShowWindowCaption(const QString& caption)
 
 void TMainForm::ShowAddress(const QString& address)
 {
-    if (!URLEdit()->hasFocus() || address.isEmpty())
-        m_addressBar->SetText(address);
+    // The field follows the active page. What the user is typing into it
+    // stays while that page goes on loading; it gives way once it was sent
+    // or when another page became active.
+    IWebView* active = m_browserList->GetActive();
+    const bool samePage = active == m_addressPage;
+    m_addressPage = active;
+    if (samePage && m_addressBar->IsBeingEdited())
+        return;
+    m_addressBar->SetText(address);
 }
 
 void TMainForm::SetToolButtons(TBrowserClass* page)

@@ -383,6 +383,8 @@ private:
     std::unique_ptr<TTemporaryFiles> m_tempFiles;
     std::unique_ptr<IDesktopServices> m_desktop;
     TAddressBar* m_addressBar = nullptr;
+    // The page whose address the address field shows.
+    QPointer<IWebView> m_addressPage;
     TFastSearch* m_fastSearch = nullptr;
     TFindBar* m_findBar = nullptr;
     THistoryCombo* m_historyCombo = nullptr;

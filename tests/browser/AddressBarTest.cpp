@@ -165,6 +165,66 @@ TEST_F(AddressBarTest, CtrlCWithoutSelectionCopiesTheWholeText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http"));
 }
 
+// The desktop gives a key to the focused combo, which hands it to its line edit
+// directly, past the line edit's own event filters.
+TEST_F(AddressBarTest, KeysReachingTheComboCompleteAndCopy)
+{
+    Start();
+    QComboBox* combo = Form->AddressBar().Combo();
+    const struct {
+        Qt::KeyboardModifiers Modifiers;
+        const char* Expected;
+    } cases[] = {
+        {Qt::ControlModifier, "http://www.beispiel.de"},
+        {Qt::ShiftModifier, "http://www.beispiel.com"},
+        {Qt::NoModifier, "http://beispiel"},
+    };
+    for (const auto& c : cases) {
+        Form->AddressBar().SetText(QStringLiteral("beispiel"));
+        QTest::keyClick(combo, Qt::Key_Return, c.Modifiers);
+        EXPECT_EQ(ActiveUrl().toString(), QString::fromLatin1(c.Expected));
+    }
+    Form->AddressBar().SetText(QStringLiteral("http://kopie.test/ganz"));
+    Form->URLEdit()->deselect();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(combo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://kopie.test/ganz"));
+}
+
+// The field shows the active page's address; what the user types stays while
+// that page goes on loading, until it is sent or another page becomes active.
+TEST_F(AddressBarTest, FieldFollowsTheActivePageAndKeepsWhatIsBeingTyped)
+{
+    Start({{"Settings", "OpenInNewWindow", "1"}});
+    QComboBox* combo = Form->AddressBar().Combo();
+    const auto typeInField = [&](const QString& text) {
+        Form->URLEdit()->setFocus();
+        Form->URLEdit()->selectAll();
+        QTest::keyClicks(combo, text);
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+
+    typeInField(QStringLiteral("neu.test/eins"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    ASSERT_TRUE(Form->URLEdit()->hasFocus());
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("http://neu.test/eins")) << "the typed address opened in a new page";
+    typeInField(QStringLiteral("neu.test/zwei"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("http://neu.test/zwei")) << "a second typed address";
+
+    typeInField(QStringLiteral("halb getippt"));
+    auto* active = static_cast<TFakeWebView*>(Form->BrowserList().GetActive());
+    active->Load(QUrl(QStringLiteral("http://neu.test/weiter")));
+    active->FinishLoad(QStringLiteral("Weiter"));
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("halb getippt")) << "the active page loads while the user types";
+
+    Form->ChangeActivePage(false);
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("http://neu.test/eins")) << "another page became active";
+    active = static_cast<TFakeWebView*>(Form->BrowserList().GetActive());
+    active->Load(QUrl(QStringLiteral("http://neu.test/verweis")));
+    EXPECT_EQ(Form->AddressBar().Text(), QStringLiteral("http://neu.test/verweis")) << "a link followed in the active page";
+}
+
 TEST_F(AddressBarTest, TextThatIsNoAddressIsSearchedAtTheStandardEngine)
 {
     Start({{"Options", "StandardSearchEngine", QStringLiteral("1")},
