@@ -50,9 +50,8 @@ class Pages(http.server.BaseHTTPRequestHandler):
         if self.path == "/":
             body = ("<html><head><title>Installiert</title></head><body><p>installed</p><script>"
                     "requestAnimationFrame(function () { requestAnimationFrame(function () {"
-                    "var seen = new Image(); seen.onload = seen.onerror = function () { location.href = '%s'; };"
-                    "seen.src = '/painted'; }); });"
-                    "</script></body></html>" % Pages.ftp_address).encode()
+                    "var seen = new Image(); seen.src = '/painted'; }); });"
+                    "</script></body></html>").encode()
         else:
             body = b"ok"
         self.send_response(200)
@@ -143,6 +142,11 @@ def main():
         languages = [language for path, language in Pages.requests if path == "/"]
         check(languages and languages[0].startswith("en"),
               "the installed browser did not take the installed English pack: %r" % languages)
+
+        # The ftp: address handed to the running browser, as a desktop link does.
+        hand_over = dict(env, QT_QPA_PLATFORM="offscreen")
+        given = subprocess.run([program, "/NOSPLASH", Pages.ftp_address], env=hand_over, timeout=60)
+        check(given.returncode == 0, "the ftp: address was not handed to the running browser")
 
         def logged_in():
             try:
