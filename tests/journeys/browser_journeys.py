@@ -534,6 +534,58 @@ def options(j):
     ])
 
 
+# ---------------------------------------------------------------- language
+
+def language(j):
+    """Switches the language pack to English: menus and dialogs in English at
+    once and after a restart (and the pages asked for in English); back to German."""
+    url = j.site.url
+    returning_user(j)
+    current = {"b": Browser(j, url("/start"))}
+
+    def choose(menu_key, title, first_letter):
+        def act():
+            b = current["b"]
+            # The language entry is the last but one of the edit menu.
+            b.keys(menu_key)
+            j.key("Up", "Up", "Return")
+            b.answer(title, first_letter, "Return")
+        return act
+
+    def options_title():
+        b = current["b"]
+        b.keys("ctrl+o")
+        title = wait_until(lambda: [t for t in b.dialogs() if t.startswith("Option")], 30)
+        j.key("Escape")
+        wait_until(lambda: not b.dialogs(), 10)
+        return title
+
+    def restart():
+        current["b"].terminate()
+        j.site.forget()
+        current["b"] = Browser(j, url("/start"))
+        wait_until(current["b"].main_window, 90)
+
+    def page_language():
+        asks = j.site.seen(lambda r: r["path"] == "/start")
+        return asks[0]["headers"].get("Accept-Language", "") if asks else None
+
+    j.run([
+        shows_window(current["b"]),
+        caption(current["b"], r"Seite start ~ \(1/1\)$", do="waits for the page"),
+        Step("opens 'Bearbeiten', 'Kivo-Spracheinstellungen', chooses English, OK", "the dialog closed",
+             act=choose("alt+b", "^Kivo-Spracheinstellungen$", "E"), check=lambda: not current["b"].dialogs()),
+        Step("opens the options (Ctrl+O)", "the dialog in English", check=options_title, want=["Options"], timeout=60),
+        Step("ends the browser and starts it again", "the choice stored; the page asked for in English",
+             act=restart, check=lambda: (j.setting("Options", "UseLanguage"), page_language()),
+             want=lambda s: s[0] == "English" and s[1] is not None and s[1].startswith("en")),
+        Step("opens the options (Ctrl+O)", "the dialog in English", check=options_title, want=["Options"], timeout=60),
+        Step("opens 'Edit' (the English menu), 'Kivo language settings', chooses Deutsch, OK", "the dialog closed",
+             act=choose("alt+e", "^Kivo language settings$", "D"), check=lambda: not current["b"].dialogs()),
+        Step("opens the options (Ctrl+O)", "the dialog in German", check=options_title, want=["Optionen"], timeout=60),
+    ])
+
+
 JOURNEYS = {
     "typing": typing,
     "tabs": tabs,
@@ -543,6 +595,7 @@ JOURNEYS = {
     "favorites": favorites,
     "statuslog": status_log,
     "options": options,
+    "language": language,
 }
 
 if __name__ == "__main__":

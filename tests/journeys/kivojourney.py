@@ -794,6 +794,99 @@ class Browser:
         return self.j.terminate(self.process)
 
 
+# ---------------------------------------------------------------- KivoFTP
+
+HIGHLIGHT_MIN_BLUE = 150  # a selected row: strong blue, little red
+
+
+class FtpWindow:
+    """A KivoFTP window: its four views (local folders, local files, server
+    folders, server files) are the white columns of its upper part, in this
+    order; a row is found as the highlight band of the selected entry."""
+
+    LOCAL_TREE, LOCAL_LIST, SERVER_TREE, SERVER_LIST = range(4)
+
+    def __init__(self, journey, window):
+        self.j, self.window = journey, window
+
+    def title(self):
+        return self.j.title(self.window)
+
+    def views(self):
+        """[(left, right, top, bottom), ...] of the four views on the screen."""
+        x0, y0, width, height, pixels = self.j.screen_pixels(self.window)
+        # Many rows of the views' part: a column of a view is white in most
+        # of them (entries and their text cover only a part), the splitters
+        # and scroll bars between the views in none.
+        rows = range(int(height * 0.25), int(height * 0.6), 4)
+        white = [0] * width
+        for row in rows:
+            line = pixels[row * width * 3:(row + 1) * width * 3]
+            for col in range(width):
+                if line[col * 3:col * 3 + 3] == b"\xff\xff\xff":
+                    white[col] += 1
+        runs, start = [], None
+        for col in range(width + 1):
+            if col < width and white[col] * 5 >= len(rows):
+                start = col if start is None else start
+            else:
+                if start is not None:
+                    # A column of dense text inside a view splits no view.
+                    if runs and start - runs[-1][1] <= 4:
+                        runs[-1] = (runs[-1][0], col - 1)
+                    else:
+                        runs.append((start, col - 1))
+                start = None
+        columns = [run for run in runs if run[1] - run[0] > 60]
+        if len(columns) != 4:
+            raise JourneyFailed("the FTP window shows %d views instead of 4" % len(columns))
+        # Their height: white below the headers down to the scroll bars.
+        middle = (columns[3][0] + columns[3][1]) // 2
+        top = bottom = int(height * 0.4)
+        pixel = lambda r: pixels[(r * width + middle) * 3:(r * width + middle) * 3 + 3]  # noqa: E731
+        while top > 0 and pixel(top - 1) == b"\xff\xff\xff":
+            top -= 1
+        while bottom + 1 < height and pixel(bottom + 1) == b"\xff\xff\xff":
+            bottom += 1
+        return [(x0 + a, x0 + b, y0 + top, y0 + bottom) for a, b in columns]
+
+    def empty_point(self, view):
+        """A point in the empty lower part of a view."""
+        left, right, top, bottom = self.views()[view]
+        return (left + right) // 2, bottom - 15
+
+    def selected_row(self, view):
+        """The screen point of the selected (highlighted) row of a view, or None."""
+        left, right, _, bottom = self.views()[view]
+        x0, y0, width, height, pixels = self.j.screen_pixels(self.window)
+        band = []
+        # From the window's top: the white part found by views() ends above
+        # the first row when that row is the highlighted one.
+        for y in range(y0, bottom):
+            row = y - y0
+            line = pixels[row * width * 3:(row + 1) * width * 3]
+            blue = 0
+            for x in range(left, right, 3):
+                r, g, b = line[(x - x0) * 3:(x - x0) * 3 + 3]
+                blue += b >= HIGHLIGHT_MIN_BLUE and r < 110
+            if blue * 3 >= (right - left) // 3:
+                band.append(y)
+        if not band:
+            return None
+        return left + 40, (band[0] + band[-1]) // 2
+
+    def select(self, view, name):
+        """Clicks into the empty part of the view and types the name's first
+        letters, as a user picks an entry by keyboard; returns its row."""
+        self.j.activate(self.window)
+        self.j.click(*self.empty_point(view))
+        self.j.type(name)
+        point = wait_until(lambda: self.selected_row(view), 10)
+        if not point:
+            raise JourneyFailed("%r not selected in view %d" % (name, view))
+        return point
+
+
 def main(journeys):
     """Command line of a journey file: --build DIR --source DIR [NAME ...]."""
     import argparse
