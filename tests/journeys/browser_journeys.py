@@ -509,6 +509,8 @@ def options(j):
         caption(b, r"Seite start ~ \(1/1\)$", do="waits for the page"),
         Step("opens the options (Ctrl+O) and ticks three boxes of 'Allgemein'", "the options dialog",
              act=tick_check_boxes, check=lambda: b.dialog("^Optionen$")),
+        Step("looks at the dialog", "all of it on the screen, its buttons within reach",
+             check=lambda: j.on_screen(b.dialog("^Optionen$")), pending="every dialog fits the screen"),
         Step("goes to 'Proxy', switches it on and types a proxy", "the proxy in the fields",
              check=type_proxy, want=proxy, timeout=5),
         Step("adds it and chooses it", "the dialog still open", act=add_and_choose_proxy,
@@ -566,6 +568,14 @@ def language(j):
         current["b"] = Browser(j, url("/start"))
         wait_until(current["b"].main_window, 90)
 
+    def help_page(menu_key, pattern, menu):
+        def act():
+            j.site.forget()
+            current["b"].keys(menu_key, "Return")  # the first entry of the help menu
+        return Step("opens '%s', '%s'" % (menu, menu), "the program's help as a page, without the network",
+                    act=act, check=lambda: (current["b"].caption(), j.site.paths()),
+                    want=lambda s: re.search(pattern, s[0]) and not s[1], pending="a help page shipped with the program")
+
     def page_language():
         asks = j.site.seen(lambda r: r["path"] == "/start")
         return asks[0]["headers"].get("Accept-Language", "") if asks else None
@@ -580,9 +590,11 @@ def language(j):
              act=restart, check=lambda: (j.setting("Options", "UseLanguage"), page_language()),
              want=lambda s: s[0] == "English" and s[1] is not None and s[1].startswith("en")),
         Step("opens the options (Ctrl+O)", "the dialog in English", check=options_title, want=["Options"], timeout=60),
+        help_page("alt+h", r"Help", "Help"),
         Step("opens 'Edit' (the English menu), 'Kivo language settings', chooses Deutsch, OK", "the dialog closed",
              act=choose("alt+e", "^Kivo language settings$", "D"), check=lambda: not current["b"].dialogs()),
         Step("opens the options (Ctrl+O)", "the dialog in German", check=options_title, want=["Optionen"], timeout=60),
+        help_page("alt+h", r"Hilfe", "Hilfe"),
     ])
 
 

@@ -439,6 +439,13 @@ class Journey:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
                 int(values["Height"]))
 
+    def on_screen(self, window):
+        """True when all of the window (with its frame's inside) lies on the screen."""
+        if not window:
+            return False
+        x, y, width, height = self.geometry(window)
+        return x >= 0 and y >= 0 and x + width <= SCREEN[0] and y + height <= SCREEN[1]
+
     def activate(self, window):
         self.tool(["xdotool", "windowactivate", "--sync", window], check=False)
         wait_until(lambda: self.active_window() == window, 5)
