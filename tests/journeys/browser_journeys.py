@@ -81,6 +81,7 @@ def typing(j):
         field(b, url("/start")),
         asked(j, "/eins", "types an address and Enter (it opens in a new page)", lambda: b.enter(url("/eins"))),
         caption(b, r"^Kivo-Browser -- Seite eins ~ \(2/2\)$"),
+        # The field stayed empty here while it kept the keyboard after Enter.
         field(b, url("/eins")),
         asked(j, "/zwei", "types a second address and Enter", lambda: b.enter(url("/zwei"))),
         caption(b, r"Seite zwei ~ \(3/3\)$"),
@@ -155,7 +156,8 @@ def tabs(j):
         field(b, url("/eins")),
         Step("reopens the last closed page (Ctrl+U)", "the closed page loaded again, as the last of three",
              act=lambda: (j.site.forget(), b.keys("ctrl+u")),
-             check=lambda: j.site.asked("/zwei") and b.caption(), want=lambda t: t and t.endswith("Seite zwei ~ (3/3)")),
+             check=lambda: j.site.asked("/zwei") and b.caption(),
+             want=lambda t: t and t.endswith("Seite zwei ~ (3/3)")),
         field(b, url("/zwei")),
         Step("closes all pages (Ctrl+Shift+F12) and answers the question with Ja",
              "no page left", act=lambda: (b.keys("ctrl+shift+F12"), b.answer("", "alt+j")),
@@ -293,7 +295,8 @@ def first_start(j):
              "the question gone; the browser is the desktop's web browser",
              act=lambda: wait_until(lambda: b.dialog(DEFAULT_BROWSER) or mime_default(), 30)
              and answer_until_gone(DEFAULT_BROWSER),
-             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(), want=lambda d: d.split(";")[0] == "kivobrowser.desktop"),
+             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(),
+             want=lambda d: d.split(";")[0] == "kivobrowser.desktop"),
         Step("looks back", "never two of these windows on top of each other",
              check=watch.stop, want=[], pending="the dialogs one after the other"),
         Step("ends the browser (SIGTERM)", "the program ended", act=b.terminate, check=lambda: b.process.poll() == 0),
@@ -517,9 +520,11 @@ def options(j):
              check=lambda: b.dialog("^Optionen$")),
         Step("chooses the other search engine on 'Suchmaschinen' and presses Enter (OK)",
              "the dialog closed and the choices stored",
-             act=choose_search_engine, check=lambda: not b.dialog("^Optionen$") and j.read_settings().get("Options", {}),
-             want=lambda o: o and (o.get("AskForClose"), o.get("BlockPopups"), o.get("DontSaveURLs"), o.get("UseProxy"),
-                                   o.get("SelectedProxy"), o.get("StandardSearchEngine")) == ("1", "0", "1", "1", "0", "1")),
+             act=choose_search_engine,
+             check=lambda: not b.dialog("^Optionen$") and j.read_settings().get("Options", {}),
+             want=lambda o: o and tuple(o.get(k) for k in ("AskForClose", "BlockPopups", "DontSaveURLs", "UseProxy",
+                                                           "SelectedProxy", "StandardSearchEngine"))
+             == ("1", "0", "1", "1", "0", "1")),
         Step("ends the browser and starts it again", "the start page", act=restart,
              check=lambda: j.site.asked("/start") and current["b"].caption(), want=lambda t: t and "Seite start" in t),
         Step("opens a page on another server", "the request sent through the proxy",
@@ -574,7 +579,8 @@ def language(j):
             current["b"].keys(menu_key, "Return")  # the first entry of the help menu
         return Step("opens '%s', '%s'" % (menu, menu), "the program's help as a page, without the network",
                     act=act, check=lambda: (current["b"].caption(), j.site.paths()),
-                    want=lambda s: re.search(pattern, s[0]) and not s[1], pending="a help page shipped with the program")
+                    want=lambda s: re.search(pattern, s[0]) and not s[1],
+                    pending="a help page shipped with the program")
 
     def page_language():
         asks = j.site.seen(lambda r: r["path"] == "/start")

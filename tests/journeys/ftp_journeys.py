@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from browser_journeys import asked, caption, returning_user, shows_window  # noqa: E402
-from kivojourney import Browser, FtpWindow, JourneyFailed, Site, Step, link_page, main, wait_until  # noqa: E402
+from kivojourney import Browser, FtpWindow, JourneyFailed, Step, link_page, main, wait_until  # noqa: E402
 
 FOLDER = "Mein Ordner"  # a folder with a blank in its name
 

@@ -15,12 +15,10 @@ environment (or the row's `pending` is removed).
 
 import html
 import http.server
-import json
 import os
 import re
 import shutil
 import signal
-import socketserver
 import subprocess
 import sys
 import tempfile
@@ -371,9 +369,6 @@ class Journey:
                 found.append(int(entry))
         return found
 
-    def running(self, process):
-        return process.poll() is None
-
     def terminate(self, process, seconds=30):
         """SIGTERM as the desktop sends it at logout; True when it ended in time."""
         if process.poll() is not None:
@@ -385,20 +380,10 @@ class Journey:
         except subprocess.TimeoutExpired:
             return False
 
-    def ended(self, process):
-        return process.poll() is not None
-
     # ------------------------------------------------------------ X tools
 
     def tool(self, command, check=True, input_text=None, timeout=20):
-        t0 = time.monotonic()
-        try:
-            return self._tool(command, check, input_text, timeout)
-        finally:
-            if time.monotonic() - t0 > 0.7 and os.environ.get("KIVO_JOURNEY_DEBUG"):
-                self.note("slow tool %.1f s: %s" % (time.monotonic() - t0, command))
-
-    def _tool(self, command, check, input_text, timeout):
+        """Runs a short X tool on the journey's display; its standard output."""
         try:
             result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     input=input_text.encode("utf-8") if input_text is not None else None,
@@ -435,7 +420,7 @@ class Journey:
         """(x, y, width, height) of the window's inside on the screen (xwininfo:
         xdotool adds the frame's offset once more under a window manager)."""
         out = self.tool(["xwininfo", "-id", window])
-        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
+        values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out, re.M))
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
                 int(values["Height"]))
 
@@ -509,11 +494,12 @@ class Journey:
         return path
 
     def screen_pixels(self, window):
-        """The window's pixels as (width, height, bytes RGB) from a screen grab."""
+        """The window's part of the screen: (x, y, width, height, RGB bytes)."""
         x, y, w, h = self.geometry(window)
         x, y = max(x, 0), max(y, 0)
         w, h = min(w, SCREEN[0] - x), min(h, SCREEN[1] - y)
-        data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "ppm:-"],
+        grab = ["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "ppm:-"]
+        data = subprocess.run(grab,
                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
         # P6 header: magic, width, height, maximum, then the pixels.
         fields, pos = [], 0
@@ -919,6 +905,5 @@ def main(journeys):
             print(journey.program_logs(), file=sys.stderr)
         finally:
             journey.finish()
-            if not failures:
-                shutil.rmtree(journey.work, ignore_errors=True)
+            shutil.rmtree(journey.work, ignore_errors=True)
     return 1 if failures else 0
