@@ -311,6 +311,26 @@ def first_start(j):
     watch.stop()
 
 
+def english_desktop(j):
+    """A first start on a desktop in English, no language chosen yet: the
+    program speaks English from the first window on."""
+    j.env["LANG"] = j.env["LC_ALL"] = "en_US.UTF-8"
+    j.write_settings({"Options": {"CheckForStandard": "0", "RestoreOpenSites": "2"}})
+    b = Browser(j, j.site.url("/start"))
+    any_first_run = r"^(Erster Start von|First start of) Kivo-Browser$"
+    j.run([
+        shows_window(b),
+        Step("waits", "the first-run dialog", check=lambda: b.dialog(any_first_run)),
+        Step("looks at it", "its title in English", check=lambda: b.dialog(r"^First start of Kivo-Browser$"),
+             pending="the first start takes the desktop's language"),
+        Step("answers it with OK", "the dialog gone and the answer stored",
+             act=lambda: b.answer(any_first_run, "Return"),
+             check=lambda: not b.dialog(any_first_run) and j.setting("Settings", "FirstRun") == "0"),
+        Step("opens the options (Ctrl+O)", "the dialog in English", act=lambda: b.keys("ctrl+o"),
+             check=lambda: b.dialog(r"^Options$"), pending="the first start takes the desktop's language"),
+    ])
+
+
 # ---------------------------------------------------------------- start modes
 
 def start_modes(j):
@@ -609,6 +629,7 @@ JOURNEYS = {
     "tabs": tabs,
     "end": the_end,
     "firststart": first_start,
+    "englishdesktop": english_desktop,
     "startmodes": start_modes,
     "favorites": favorites,
     "statuslog": status_log,
