@@ -1272,6 +1272,9 @@ QCoro::Task<bool> TMainKivoFTP::CopyDirFromServer(QStringList serverFolders, QSt
                 Report(QStringLiteral("CopyDirFromServer->CopyDirRecursive: "), QString::fromUtf8(e.what()));
                 throw EReported(e.what());
             }
+            // The walk left the server in the copied folder: back to the one
+            // shown, where the names of the next action are meant.
+            co_await RefreshWindow();
             if (!self)
                 co_return false;  // the window closed and took the engine with it
             m_window->RefreshLocalList();

@@ -603,8 +603,11 @@ void TBrowserClass::WebBrowserNavigateError(const QUrl& url, int statusCode, con
 void TBrowserClass::WebBrowserStatusTextChange(const QString& text)
 {
     Kivo::Guarded(LogSink(), "TBrowserClass.WebBrowserStatusTextChange", [&] {
-        if (!text.trimmed().isEmpty() && IsActive())
-            m_host.ShowStatusText(text);
+        if (text.trimmed().isEmpty() || !IsActive())
+            return;
+        // The address of a link under the mouse; a password in it is never shown.
+        const QUrl url(text.trimmed(), QUrl::StrictMode);
+        m_host.ShowStatusText(url.isValid() && !url.password().isEmpty() ? url.toString(QUrl::RemovePassword) : text);
     });
 }
 

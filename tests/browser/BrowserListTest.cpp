@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -337,6 +338,24 @@ TEST_F(BrowserListTest, TitleFollowsIntoNodeTabAndCaption)
     ClickTab(views[0]);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kivo-Browser -- Seite A ~ (1/2)"));
     EXPECT_EQ(Form->URLEdit()->text(), QStringLiteral("http://a.test/"));
+}
+
+TEST_F(BrowserListTest, TheStatusPaneShowsTheLinkUnderTheMouseWithoutItsPassword)
+{
+    auto* view = static_cast<TFakeWebView*>(Open({"a"})[0]);
+    auto* pane = Form->findChild<QLabel*>(QStringLiteral("StatusTextPane"));
+    const struct {
+        const char* Hovered;
+        const char* Shown;
+    } cases[] = {
+        {"http://a.test/weiter", "http://a.test/weiter"},
+        {"ftp://anna:geheim@ftp.test/pub/", "ftp://anna@ftp.test/pub/"},
+        {"kein Verweis", "kein Verweis"},
+    };
+    for (const auto& c : cases) {
+        Q_EMIT view->LinkHovered(QString::fromUtf8(c.Hovered));
+        EXPECT_EQ(pane->text(), QString::fromUtf8(c.Shown));
+    }
 }
 
 TEST_F(BrowserListTest, ProgressStepsAreThinnedButTheLatestAndTheEndAlwaysShow)

@@ -284,6 +284,26 @@ TEST_F(MainFTPTest, TreeGoesUpAndComesBackByteIdentical)
     EXPECT_EQ(Snapshot(down + QStringLiteral("/tree")), Snapshot(tree));
 }
 
+// Names of an action are meant in the folder the window shows: after a folder
+// was copied down, the server is back there, and an upload lands there too.
+TEST_F(MainFTPTest, AfterAFolderCopiedDownTheServerIsBackInTheShownFolder)
+{
+    TFtpTestServer server;
+    PutFile(server.Root() + QStringLiteral("/shown/sub/inner.txt"), "inner");
+    ASSERT_TRUE(StartAndConnect(server, QStringLiteral("/shown/")));
+    m_window.SelectedDir = QStringLiteral("/shown/");
+    const QString down = Local(QStringLiteral("down"));
+    QDir().mkpath(down);
+    EXPECT_TRUE(Await(m_engine.CopyDirFromServer({QStringLiteral("/shown/sub")}, down)));
+    EXPECT_EQ(ReadAll(down + QStringLiteral("/sub/inner.txt")), QByteArray("inner"));
+
+    PutFile(Local(QStringLiteral("up.txt")), "up");
+    m_window.Captions = {QStringLiteral("sub")};
+    EXPECT_TRUE(Await(m_engine.CopyFilesToServer({{QStringLiteral("up.txt"), 2}}, m_local.path())));
+    EXPECT_EQ(ReadAll(server.Root() + QStringLiteral("/shown/up.txt")), QByteArray("up"));
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/shown/sub/up.txt")));
+}
+
 // The server offers links that lead back up or to themselves; a recursive
 // delete or download never goes through them.
 TEST_F(MainFTPTest, LinksAreNeverFollowed)

@@ -81,6 +81,7 @@ def typing(j):
         field(b, url("/start")),
         asked(j, "/eins", "types an address and Enter (it opens in a new page)", lambda: b.enter(url("/eins"))),
         caption(b, r"^Kivo-Browser -- Seite eins ~ \(2/2\)$"),
+        # The field stayed empty here while it kept the keyboard after Enter.
         field(b, url("/eins")),
         asked(j, "/zwei", "types a second address and Enter", lambda: b.enter(url("/zwei"))),
         caption(b, r"Seite zwei ~ \(3/3\)$"),
@@ -155,7 +156,8 @@ def tabs(j):
         field(b, url("/eins")),
         Step("reopens the last closed page (Ctrl+U)", "the closed page loaded again, as the last of three",
              act=lambda: (j.site.forget(), b.keys("ctrl+u")),
-             check=lambda: j.site.asked("/zwei") and b.caption(), want=lambda t: t and t.endswith("Seite zwei ~ (3/3)")),
+             check=lambda: j.site.asked("/zwei") and b.caption(),
+             want=lambda t: t and t.endswith("Seite zwei ~ (3/3)")),
         field(b, url("/zwei")),
         Step("closes all pages (Ctrl+Shift+F12) and answers the question with Ja",
              "no page left", act=lambda: (b.keys("ctrl+shift+F12"), b.answer("", "alt+j")),
@@ -293,7 +295,8 @@ def first_start(j):
              "the question gone; the browser is the desktop's web browser",
              act=lambda: wait_until(lambda: b.dialog(DEFAULT_BROWSER) or mime_default(), 30)
              and answer_until_gone(DEFAULT_BROWSER),
-             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(), want=lambda d: d.split(";")[0] == "kivobrowser.desktop"),
+             check=lambda: not b.dialog(DEFAULT_BROWSER) and mime_default(),
+             want=lambda d: d.split(";")[0] == "kivobrowser.desktop"),
         Step("looks back", "never two of these windows on top of each other",
              check=watch.stop, want=[], pending="the dialogs one after the other"),
         Step("ends the browser (SIGTERM)", "the program ended", act=b.terminate, check=lambda: b.process.poll() == 0),
@@ -306,6 +309,26 @@ def first_start(j):
              want=lambda s: s[0] and s[1].endswith("Seite start ~ (1/1)") and not s[2]),
     ])
     watch.stop()
+
+
+def english_desktop(j):
+    """A first start on a desktop in English, no language chosen yet: the
+    program speaks English from the first window on."""
+    j.env["LANG"] = j.env["LC_ALL"] = "en_US.UTF-8"
+    j.write_settings({"Options": {"CheckForStandard": "0", "RestoreOpenSites": "2"}})
+    b = Browser(j, j.site.url("/start"))
+    any_first_run = r"^(Erster Start von|First start of) Kivo-Browser$"
+    j.run([
+        shows_window(b),
+        Step("waits", "the first-run dialog", check=lambda: b.dialog(any_first_run)),
+        Step("looks at it", "its title in English", check=lambda: b.dialog(r"^First start of Kivo-Browser$"),
+             pending="the first start takes the desktop's language"),
+        Step("answers it with OK", "the dialog gone and the answer stored",
+             act=lambda: b.answer(any_first_run, "Return"),
+             check=lambda: not b.dialog(any_first_run) and j.setting("Settings", "FirstRun") == "0"),
+        Step("opens the options (Ctrl+O)", "the dialog in English", act=lambda: b.keys("ctrl+o"),
+             check=lambda: b.dialog(r"^Options$"), pending="the first start takes the desktop's language"),
+    ])
 
 
 # ---------------------------------------------------------------- start modes
@@ -509,15 +532,19 @@ def options(j):
         caption(b, r"Seite start ~ \(1/1\)$", do="waits for the page"),
         Step("opens the options (Ctrl+O) and ticks three boxes of 'Allgemein'", "the options dialog",
              act=tick_check_boxes, check=lambda: b.dialog("^Optionen$")),
+        Step("looks at the dialog", "all of it on the screen, its buttons within reach",
+             check=lambda: j.on_screen(b.dialog("^Optionen$")), pending="every dialog fits the screen"),
         Step("goes to 'Proxy', switches it on and types a proxy", "the proxy in the fields",
              check=type_proxy, want=proxy, timeout=5),
         Step("adds it and chooses it", "the dialog still open", act=add_and_choose_proxy,
              check=lambda: b.dialog("^Optionen$")),
         Step("chooses the other search engine on 'Suchmaschinen' and presses Enter (OK)",
              "the dialog closed and the choices stored",
-             act=choose_search_engine, check=lambda: not b.dialog("^Optionen$") and j.read_settings().get("Options", {}),
-             want=lambda o: o and (o.get("AskForClose"), o.get("BlockPopups"), o.get("DontSaveURLs"), o.get("UseProxy"),
-                                   o.get("SelectedProxy"), o.get("StandardSearchEngine")) == ("1", "0", "1", "1", "0", "1")),
+             act=choose_search_engine,
+             check=lambda: not b.dialog("^Optionen$") and j.read_settings().get("Options", {}),
+             want=lambda o: o and tuple(o.get(k) for k in ("AskForClose", "BlockPopups", "DontSaveURLs", "UseProxy",
+                                                           "SelectedProxy", "StandardSearchEngine"))
+             == ("1", "0", "1", "1", "0", "1")),
         Step("ends the browser and starts it again", "the start page", act=restart,
              check=lambda: j.site.asked("/start") and current["b"].caption(), want=lambda t: t and "Seite start" in t),
         Step("opens a page on another server", "the request sent through the proxy",
@@ -534,15 +561,80 @@ def options(j):
     ])
 
 
+# ---------------------------------------------------------------- language
+
+def language(j):
+    """Switches the language pack to English: menus and dialogs in English at
+    once and after a restart (and the pages asked for in English); back to German."""
+    url = j.site.url
+    returning_user(j)
+    current = {"b": Browser(j, url("/start"))}
+
+    def choose(menu_key, title, first_letter):
+        def act():
+            b = current["b"]
+            # The language entry is the last but one of the edit menu.
+            b.keys(menu_key)
+            j.key("Up", "Up", "Return")
+            b.answer(title, first_letter, "Return")
+        return act
+
+    def options_title():
+        b = current["b"]
+        b.keys("ctrl+o")
+        title = wait_until(lambda: [t for t in b.dialogs() if t.startswith("Option")], 30)
+        j.key("Escape")
+        wait_until(lambda: not b.dialogs(), 10)
+        return title
+
+    def restart():
+        current["b"].terminate()
+        j.site.forget()
+        current["b"] = Browser(j, url("/start"))
+        wait_until(current["b"].main_window, 90)
+
+    def help_page(menu_key, pattern, menu):
+        def act():
+            j.site.forget()
+            current["b"].keys(menu_key, "Return")  # the first entry of the help menu
+        return Step("opens '%s', '%s'" % (menu, menu), "the program's help as a page, without the network",
+                    act=act, check=lambda: (current["b"].caption(), j.site.paths()),
+                    want=lambda s: re.search(pattern, s[0]) and not s[1],
+                    pending="a help page shipped with the program")
+
+    def page_language():
+        asks = j.site.seen(lambda r: r["path"] == "/start")
+        return asks[0]["headers"].get("Accept-Language", "") if asks else None
+
+    j.run([
+        shows_window(current["b"]),
+        caption(current["b"], r"Seite start ~ \(1/1\)$", do="waits for the page"),
+        Step("opens 'Bearbeiten', 'Kivo-Spracheinstellungen', chooses English, OK", "the dialog closed",
+             act=choose("alt+b", "^Kivo-Spracheinstellungen$", "E"), check=lambda: not current["b"].dialogs()),
+        Step("opens the options (Ctrl+O)", "the dialog in English", check=options_title, want=["Options"], timeout=60),
+        Step("ends the browser and starts it again", "the choice stored; the page asked for in English",
+             act=restart, check=lambda: (j.setting("Options", "UseLanguage"), page_language()),
+             want=lambda s: s[0] == "English" and s[1] is not None and s[1].startswith("en")),
+        Step("opens the options (Ctrl+O)", "the dialog in English", check=options_title, want=["Options"], timeout=60),
+        help_page("alt+h", r"Help", "Help"),
+        Step("opens 'Edit' (the English menu), 'Kivo language settings', chooses Deutsch, OK", "the dialog closed",
+             act=choose("alt+e", "^Kivo language settings$", "D"), check=lambda: not current["b"].dialogs()),
+        Step("opens the options (Ctrl+O)", "the dialog in German", check=options_title, want=["Optionen"], timeout=60),
+        help_page("alt+h", r"Hilfe", "Hilfe"),
+    ])
+
+
 JOURNEYS = {
     "typing": typing,
     "tabs": tabs,
     "end": the_end,
     "firststart": first_start,
+    "englishdesktop": english_desktop,
     "startmodes": start_modes,
     "favorites": favorites,
     "statuslog": status_log,
     "options": options,
+    "language": language,
 }
 
 if __name__ == "__main__":

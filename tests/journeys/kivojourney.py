@@ -15,12 +15,10 @@ environment (or the row's `pending` is removed).
 
 import html
 import http.server
-import json
 import os
 import re
 import shutil
 import signal
-import socketserver
 import subprocess
 import sys
 import tempfile
@@ -371,9 +369,6 @@ class Journey:
                 found.append(int(entry))
         return found
 
-    def running(self, process):
-        return process.poll() is None
-
     def terminate(self, process, seconds=30):
         """SIGTERM as the desktop sends it at logout; True when it ended in time."""
         if process.poll() is not None:
@@ -385,20 +380,10 @@ class Journey:
         except subprocess.TimeoutExpired:
             return False
 
-    def ended(self, process):
-        return process.poll() is not None
-
     # ------------------------------------------------------------ X tools
 
     def tool(self, command, check=True, input_text=None, timeout=20):
-        t0 = time.monotonic()
-        try:
-            return self._tool(command, check, input_text, timeout)
-        finally:
-            if time.monotonic() - t0 > 0.7 and os.environ.get("KIVO_JOURNEY_DEBUG"):
-                self.note("slow tool %.1f s: %s" % (time.monotonic() - t0, command))
-
-    def _tool(self, command, check, input_text, timeout):
+        """Runs a short X tool on the journey's display; its standard output."""
         try:
             result = subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     input=input_text.encode("utf-8") if input_text is not None else None,
@@ -435,9 +420,16 @@ class Journey:
         """(x, y, width, height) of the window's inside on the screen (xwininfo:
         xdotool adds the frame's offset once more under a window manager)."""
         out = self.tool(["xwininfo", "-id", window])
-        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
+        values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", out, re.M))
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
                 int(values["Height"]))
+
+    def on_screen(self, window):
+        """True when all of the window (with its frame's inside) lies on the screen."""
+        if not window:
+            return False
+        x, y, width, height = self.geometry(window)
+        return x >= 0 and y >= 0 and x + width <= SCREEN[0] and y + height <= SCREEN[1]
 
     def activate(self, window):
         self.tool(["xdotool", "windowactivate", "--sync", window], check=False)
@@ -502,11 +494,12 @@ class Journey:
         return path
 
     def screen_pixels(self, window):
-        """The window's pixels as (width, height, bytes RGB) from a screen grab."""
+        """The window's part of the screen: (x, y, width, height, RGB bytes)."""
         x, y, w, h = self.geometry(window)
         x, y = max(x, 0), max(y, 0)
         w, h = min(w, SCREEN[0] - x), min(h, SCREEN[1] - y)
-        data = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "ppm:-"],
+        grab = ["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "ppm:-"]
+        data = subprocess.run(grab,
                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
         # P6 header: magic, width, height, maximum, then the pixels.
         fields, pos = [], 0
@@ -794,6 +787,99 @@ class Browser:
         return self.j.terminate(self.process)
 
 
+# ---------------------------------------------------------------- KivoFTP
+
+HIGHLIGHT_MIN_BLUE = 150  # a selected row: strong blue, little red
+
+
+class FtpWindow:
+    """A KivoFTP window: its four views (local folders, local files, server
+    folders, server files) are the white columns of its upper part, in this
+    order; a row is found as the highlight band of the selected entry."""
+
+    LOCAL_TREE, LOCAL_LIST, SERVER_TREE, SERVER_LIST = range(4)
+
+    def __init__(self, journey, window):
+        self.j, self.window = journey, window
+
+    def title(self):
+        return self.j.title(self.window)
+
+    def views(self):
+        """[(left, right, top, bottom), ...] of the four views on the screen."""
+        x0, y0, width, height, pixels = self.j.screen_pixels(self.window)
+        # Many rows of the views' part: a column of a view is white in most
+        # of them (entries and their text cover only a part), the splitters
+        # and scroll bars between the views in none.
+        rows = range(int(height * 0.25), int(height * 0.6), 4)
+        white = [0] * width
+        for row in rows:
+            line = pixels[row * width * 3:(row + 1) * width * 3]
+            for col in range(width):
+                if line[col * 3:col * 3 + 3] == b"\xff\xff\xff":
+                    white[col] += 1
+        runs, start = [], None
+        for col in range(width + 1):
+            if col < width and white[col] * 5 >= len(rows):
+                start = col if start is None else start
+            else:
+                if start is not None:
+                    # A column of dense text inside a view splits no view.
+                    if runs and start - runs[-1][1] <= 4:
+                        runs[-1] = (runs[-1][0], col - 1)
+                    else:
+                        runs.append((start, col - 1))
+                start = None
+        columns = [run for run in runs if run[1] - run[0] > 60]
+        if len(columns) != 4:
+            raise JourneyFailed("the FTP window shows %d views instead of 4" % len(columns))
+        # Their height: white below the headers down to the scroll bars.
+        middle = (columns[3][0] + columns[3][1]) // 2
+        top = bottom = int(height * 0.4)
+        pixel = lambda r: pixels[(r * width + middle) * 3:(r * width + middle) * 3 + 3]  # noqa: E731
+        while top > 0 and pixel(top - 1) == b"\xff\xff\xff":
+            top -= 1
+        while bottom + 1 < height and pixel(bottom + 1) == b"\xff\xff\xff":
+            bottom += 1
+        return [(x0 + a, x0 + b, y0 + top, y0 + bottom) for a, b in columns]
+
+    def empty_point(self, view):
+        """A point in the empty lower part of a view."""
+        left, right, top, bottom = self.views()[view]
+        return (left + right) // 2, bottom - 15
+
+    def selected_row(self, view):
+        """The screen point of the selected (highlighted) row of a view, or None."""
+        left, right, _, bottom = self.views()[view]
+        x0, y0, width, height, pixels = self.j.screen_pixels(self.window)
+        band = []
+        # From the window's top: the white part found by views() ends above
+        # the first row when that row is the highlighted one.
+        for y in range(y0, bottom):
+            row = y - y0
+            line = pixels[row * width * 3:(row + 1) * width * 3]
+            blue = 0
+            for x in range(left, right, 3):
+                r, g, b = line[(x - x0) * 3:(x - x0) * 3 + 3]
+                blue += b >= HIGHLIGHT_MIN_BLUE and r < 110
+            if blue * 3 >= (right - left) // 3:
+                band.append(y)
+        if not band:
+            return None
+        return left + 40, (band[0] + band[-1]) // 2
+
+    def select(self, view, name):
+        """Clicks into the empty part of the view and types the name's first
+        letters, as a user picks an entry by keyboard; returns its row."""
+        self.j.activate(self.window)
+        self.j.click(*self.empty_point(view))
+        self.j.type(name)
+        point = wait_until(lambda: self.selected_row(view), 10)
+        if not point:
+            raise JourneyFailed("%r not selected in view %d" % (name, view))
+        return point
+
+
 def main(journeys):
     """Command line of a journey file: --build DIR --source DIR [NAME ...]."""
     import argparse
@@ -819,6 +905,5 @@ def main(journeys):
             print(journey.program_logs(), file=sys.stderr)
         finally:
             journey.finish()
-            if not failures:
-                shutil.rmtree(journey.work, ignore_errors=True)
+            shutil.rmtree(journey.work, ignore_errors=True)
     return 1 if failures else 0
