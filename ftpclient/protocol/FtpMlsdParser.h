@@ -20,7 +20,7 @@ public:
         None,           // no MLSD line
     };
     // Reads one line; for the folder itself and its parent the entry is
-    // filled too (Kind Dir), so that their "unique" fact can be read.
+    // filled too, so that their "unique" fact can be read.
     static TLine Read(QStringView line, TFtpListEntry& entry);
     // Reads one line into the same entry the LIST reader fills. False for
     // lines that are no entry of the folder: the folder itself ("cdir"), its

@@ -352,10 +352,10 @@ void PutLoopTree(const QString& root)
     PutFile(root + QStringLiteral("/tree/top.txt"), "top");
     PutFile(root + QStringLiteral("/tree/a/a.txt"), "a");
     PutFile(root + QStringLiteral("/tree/a/b/b.txt"), "b");
-    QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up1"));
-    QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up2"));
-    QFile::link(QStringLiteral("."), root + QStringLiteral("/tree/a/b/self"));
-    QFile::link(QStringLiteral("../.."), root + QStringLiteral("/tree/a/b/loop"));
+    EXPECT_TRUE(QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up1")));
+    EXPECT_TRUE(QFile::link(QStringLiteral(".."), root + QStringLiteral("/tree/a/up2")));
+    EXPECT_TRUE(QFile::link(QStringLiteral("."), root + QStringLiteral("/tree/a/b/self")));
+    EXPECT_TRUE(QFile::link(QStringLiteral("../.."), root + QStringLiteral("/tree/a/b/loop")));
 }
 
 // Folders under `under` that one listing command read more than once since
