@@ -606,7 +606,7 @@ void TBrowserClass::WebBrowserStatusTextChange(const QString& text)
         if (text.trimmed().isEmpty() || !IsActive())
             return;
         // The address of a link under the mouse; a password in it is never shown.
-        const QUrl url(text.trimmed(), QUrl::StrictMode);
+        const QUrl url(text.trimmed(), QUrl::TolerantMode);
         m_host.ShowStatusText(url.isValid() && !url.password().isEmpty() ? url.toString(QUrl::RemovePassword) : text);
     });
 }

@@ -350,6 +350,7 @@ TEST_F(BrowserListTest, TheStatusPaneShowsTheLinkUnderTheMouseWithoutItsPassword
     } cases[] = {
         {"http://a.test/weiter", "http://a.test/weiter"},
         {"ftp://anna:geheim@ftp.test/pub/", "ftp://anna@ftp.test/pub/"},
+        {"ftp://anna:geheim@ftp.test/Mein Ordner/", "ftp://anna@ftp.test/Mein Ordner/"},
         {"kein Verweis", "kein Verweis"},
     };
     for (const auto& c : cases) {
